@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "display/TextScreen.h"
 
@@ -27,8 +28,10 @@ void ResetRenderer(ColorMode colorMode, TerminalSize size);
 void RepaintRenderer(TerminalSize size);
 
 // The bytes that bring the terminal from what it shows now to `screen`, and from now on take it as
-// showing `screen`. Empty when nothing changed.
-std::string RenderRefresh(const TextScreen& screen);
+// showing `screen`. Empty when nothing changed. The view points into the renderer's own output
+// buffer, which is reserved once, so a refresh allocates nothing; it stays valid until the next
+// call of a renderer routine.
+std::string_view RenderRefresh(const TextScreen& screen);
 
 // The bytes that give the terminal back after the last refresh: the normal screen, the cursor
 // shown at the print position of the 25-row mode, the attributes reset.
@@ -39,3 +42,12 @@ bool RendererOnAlternateScreen();
 
 // Whether the 50-row mode can be shown on a terminal of this size.
 bool TerminalFitsBlockMode(TerminalSize size);
+
+// The VGA colour (0 to 15) that one emulated cell shows as one half of a terminal cell in the
+// half-block view: its background for a blank (0, 32, 255), otherwise its foreground (the full
+// block, the half blocks, the shades and every other character, so text becomes coloured streaks).
+uint8_t HalfBlockColor(const ScreenCell& cell);
+
+// The SGR parameters that select VGA colour 0 to 15 as foreground or background, for example
+// "34" (Ansi16, VGA 1) or "48;2;0;0;170" (TrueColor, VGA 1 as background).
+std::string SgrColorParameters(ColorMode colorMode, uint8_t vgaColor, bool background);
