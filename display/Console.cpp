@@ -1,0 +1,412 @@
+// The console services on the emulated text screen, the key queue, the clock and the display's
+// refresh rhythm. Everything here is module-level state for the one console of the run; the back
+// end chosen at OpenConsole moves the bytes and the time.
+#include "display/Console.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "display/CellBuffer.h"
+#include "display/KeyParser.h"
+#include "display/ProgramEnd.h"
+#include "display/Random.h"
+#include "display/TerminalRenderer.h"
+#include "display/TimeOfDay.h"
+
+namespace {
+
+// A VGA scans out its video memory 70 times a second; the terminal is refreshed no more often.
+constexpr double RefreshSeconds = 1.0 / 70.0;
+
+// StopWithError's short pause before it waits for a key, standing in for a busy countdown.
+constexpr double ErrorPauseSeconds = 0.1;
+
+// Consumed input is dropped from the front of the queue only now and then, so a flood of keys
+// costs one scan per key and not one copy of the whole queue.
+constexpr size_t InputCompactBytes = 4096;
+
+struct ConsoleState {
+  bool open = false;
+  BackEnd backEnd{};
+  TextScreen screen{};
+  int16_t startRows = NormalRows;
+  double startTimeOfDaySeconds = 0;
+  std::string pendingInput;
+  size_t pendingStart = 0;
+  double lastInputSeconds = 0;
+  double lastRefreshSeconds = -std::numeric_limits<double>::infinity();
+  bool screenChanged = true;
+  bool repaintPending = false;
+  std::vector<std::string> reportLines;
+};
+
+ConsoleState console;
+
+void Charge() {
+  if (console.backEnd.chargeOperation != nullptr) {
+    console.backEnd.chargeOperation();
+  }
+}
+
+void Observe(const ConsoleEvent& event) {
+  if (console.backEnd.observe != nullptr) {
+    console.backEnd.observe(event);
+  }
+}
+
+double Now() { return console.backEnd.monotonicSeconds(); }
+
+// Display refresh.
+
+bool RefreshWanted() {
+  if (console.backEnd.takeRepaintRequest != nullptr && console.backEnd.takeRepaintRequest()) {
+    console.repaintPending = true;
+  }
+  return console.screenChanged || console.repaintPending;
+}
+
+void Refresh() {
+  if (console.repaintPending) {
+    console.repaintPending = false;
+    RepaintRenderer(console.backEnd.terminalSize());
+  }
+  const std::string_view bytes = RenderRefresh(console.screen);
+  if (!bytes.empty()) {
+    console.backEnd.writeOutput(bytes);
+  }
+  console.lastRefreshSeconds = Now();
+  console.screenChanged = false;
+  ConsoleEvent event;
+  event.kind = ConsoleEventKind::Refresh;
+  event.bytes = bytes.size();
+  Observe(event);
+}
+
+double NextRefreshSeconds() { return console.lastRefreshSeconds + RefreshSeconds; }
+
+void RefreshIfDue() {
+  if (RefreshWanted() && Now() >= NextRefreshSeconds()) {
+    Refresh();
+  }
+}
+
+// Input.
+
+bool TakeInput() {
+  const std::string bytes = console.backEnd.readInput();
+  if (bytes.empty()) {
+    return false;
+  }
+  if (console.pendingStart >= InputCompactBytes) {
+    console.pendingInput.erase(0, console.pendingStart);
+    console.pendingStart = 0;
+  }
+  console.pendingInput += bytes;
+  console.lastInputSeconds = Now();
+  return true;
+}
+
+std::string_view PendingInput() {
+  return std::string_view(console.pendingInput).substr(console.pendingStart);
+}
+
+bool InputSettled() { return Now() - console.lastInputSeconds >= EscapeTimeoutSeconds; }
+
+// Sleeps until the monotonic clock reaches `untilSeconds`, refreshing the display when a refresh
+// falls due meanwhile. With `wakeOnInput`, returns as soon as input arrives.
+void SleepUntil(double untilSeconds, bool wakeOnInput) {
+  for (;;) {
+    const double now = Now();
+    const bool wanted = RefreshWanted();
+    if (wanted && now >= NextRefreshSeconds()) {
+      Refresh();
+      continue;
+    }
+    if (now >= untilSeconds) {
+      return;
+    }
+    const double wakeSeconds = wanted ? std::min(untilSeconds, NextRefreshSeconds()) : untilSeconds;
+    console.backEnd.sleepUntil(wakeSeconds, wakeOnInput);
+    if (wakeOnInput && TakeInput()) {
+      return;
+    }
+  }
+}
+
+// The monotonic time at which the time-of-day clock next steps.
+double NextClockStepSeconds() {
+  const double timeOfDay = console.startTimeOfDaySeconds + Now();
+  return NextTickSeconds(timeOfDay) - console.startTimeOfDaySeconds;
+}
+
+// The screen.
+
+size_t ModeCells() { return static_cast<size_t>(console.screen.rows) * ScreenColumns; }
+
+void FillScreenBlank() {
+  const ScreenCell blank{BlankCharacter, CurrentAttribute(console.screen)};
+  std::fill_n(console.screen.cells.begin(), ModeCells(), blank);
+  console.screen.printRow = 1;
+  console.screen.printColumn = 1;
+  console.screenChanged = true;
+}
+
+void SwitchMode(int16_t rows) {
+  console.screen.rows = rows;
+  FillScreenBlank();
+  ConsoleEvent event;
+  event.kind = ConsoleEventKind::ModeSwitch;
+  event.rows = rows;
+  Observe(event);
+}
+
+void ScrollUp() {
+  TextScreen& screen = console.screen;
+  const auto rowCells = static_cast<size_t>(ScreenColumns);
+  std::copy(screen.cells.begin() + rowCells, screen.cells.begin() + ModeCells(), screen.cells.begin());
+  const ScreenCell blank{BlankCharacter, CurrentAttribute(screen)};
+  std::fill_n(screen.cells.begin() + (ModeCells() - rowCells), rowCells, blank);
+}
+
+void AdvanceRow() {
+  if (console.screen.printRow < console.screen.rows) {
+    ++console.screen.printRow;
+  } else {
+    ScrollUp();
+  }
+}
+
+void PutCharacter(uint8_t character) {
+  TextScreen& screen = console.screen;
+  if (screen.printColumn > ScreenColumns) {
+    screen.printColumn = 1;
+    AdvanceRow();
+  }
+  const auto index = static_cast<size_t>((screen.printRow - 1) * ScreenColumns + (screen.printColumn - 1));
+  screen.cells[index] = ScreenCell{character, CurrentAttribute(screen)};
+  ++screen.printColumn;
+}
+
+void NewLine() {
+  console.screen.printColumn = 1;
+  AdvanceRow();
+}
+
+void SetBackStartMode() {
+  if (console.screen.rows != console.startRows) {
+    SwitchMode(console.startRows);
+  }
+}
+
+}  // namespace
+
+void SetTextMode(int16_t columns, int16_t rows) {
+  Charge();
+  if (columns != ScreenColumns || (rows != NormalRows && rows != BlockRows)) {
+    StopWithError(ErrorCode::IllegalFunctionCall);
+  }
+  if (rows == console.screen.rows) {
+    return;
+  }
+  if (rows == BlockRows) {
+    const TerminalSize size = console.backEnd.terminalSize();
+    if (!TerminalFitsBlockMode(size)) {
+      console.reportLines.push_back("quiet-rain: the 80 x 50 picture needs a terminal of at least 80 x 24; this one is " +
+                                    std::to_string(size.columns) + " x " + std::to_string(size.rows));
+      StopWithError(ErrorCode::IllegalFunctionCall);
+    }
+  }
+  SwitchMode(rows);
+}
+
+void ClearScreen() {
+  Charge();
+  FillScreenBlank();
+}
+
+void SetForeground(int16_t colour) {
+  Charge();
+  if (colour < 0 || colour > 31) {
+    StopWithError(ErrorCode::IllegalFunctionCall);
+  }
+  console.screen.foreground = colour;
+}
+
+void MoveCursor(int16_t row, int16_t column) {
+  Charge();
+  if (row < 1 || row > console.screen.rows || column < 1 || column > ScreenColumns) {
+    StopWithError(ErrorCode::IllegalFunctionCall);
+  }
+  console.screen.printRow = row;
+  console.screen.printColumn = column;
+  console.screenChanged = true;
+}
+
+void PrintText(std::string_view text, LineEnd lineEnd) {
+  Charge();
+  for (const char character : text) {
+    PutCharacter(static_cast<uint8_t>(character));
+  }
+  if (lineEnd == LineEnd::With) {
+    NewLine();
+  }
+  console.screenChanged = true;
+}
+
+std::string PollKey() {
+  Charge();
+  RefreshIfDue();
+  TakeInput();
+  while (console.pendingStart < console.pendingInput.size()) {
+    const KeyScan scan = ScanKey(PendingInput(), InputSettled());
+    if (scan.consumed == 0) {
+      break;
+    }
+    console.pendingStart += scan.consumed;
+    if (!scan.key.empty()) {
+      ConsoleEvent event;
+      event.kind = ConsoleEventKind::KeyTaken;
+      event.key = scan.key;
+      Observe(event);
+      return scan.key;
+    }
+  }
+  return {};
+}
+
+float ClockSeconds() {
+  Charge();
+  if (console.backEnd.scriptedHundredths != nullptr) {
+    if (const std::optional<int32_t> hundredths = console.backEnd.scriptedHundredths()) {
+      return static_cast<float>(*hundredths / 100.0);
+    }
+  }
+  const int64_t tick = TickOfDay(console.startTimeOfDaySeconds + Now());
+  return static_cast<float>(HundredthsOfTick(tick) / 100.0);
+}
+
+void SeedRandom(double seed) {
+  Charge();
+  SeedGenerator(seed);
+}
+
+float RandomUnit() {
+  Charge();
+  if (console.backEnd.scriptedRandomUnit != nullptr) {
+    if (const std::optional<float> unit = console.backEnd.scriptedRandomUnit()) {
+      return *unit;
+    }
+  }
+  return NextUnit();
+}
+
+void WriteAttribute(int16_t cell, int16_t value) {
+  // Video memory ends with the page: an attribute for a cell past it goes nowhere.
+  if (cell < 1 || cell > MaxScreenCells) {
+    return;
+  }
+  console.screen.cells[static_cast<size_t>(cell - 1)].attribute = static_cast<uint8_t>(value & 0xFF);
+  console.screenChanged = true;
+}
+
+void EndProgram() {
+  Charge();
+  SetBackStartMode();
+  throw ProgramEnd{0};
+}
+
+void StopWithError(ErrorCode code) {
+  const std::string report = ErrorReport(code);
+  PrintText("", LineEnd::With);
+  PrintText(report, LineEnd::With);
+  if (console.backEnd.interactive()) {
+    PrintText("", LineEnd::With);
+    PrintText("Hit any key to return to system", LineEnd::Without);
+    SleepUntil(Now() + ErrorPauseSeconds, false);
+    while (!PollKey().empty()) {
+    }
+    while (PollKey().empty()) {
+      AwaitClockStepOrKey();
+    }
+    while (!PollKey().empty()) {
+    }
+    PrintText("", LineEnd::With);
+  }
+  // Setting the start-up mode back clears the report off the 50-row screen, so it is said once
+  // more on the standard error stream, where the viewer can still read it.
+  if (console.screen.rows != console.startRows) {
+    console.reportLines.push_back(report);
+  }
+  SetBackStartMode();
+  throw ProgramEnd{255};
+}
+
+void AwaitClockStep() {
+  Charge();
+  SleepUntil(NextClockStepSeconds(), false);
+}
+
+void AwaitClockStepOrKey() {
+  Charge();
+  TakeInput();
+  double untilSeconds = NextClockStepSeconds();
+  if (console.pendingStart < console.pendingInput.size()) {
+    if (ScanKey(PendingInput(), InputSettled()).consumed > 0) {
+      return;
+    }
+    // The bytes may be the start of an escape sequence: wake when they count as settled.
+    untilSeconds = std::min(untilSeconds, console.lastInputSeconds + EscapeTimeoutSeconds);
+  }
+  SleepUntil(untilSeconds, true);
+}
+
+void ShowFrame() {
+  while (Now() < NextRefreshSeconds()) {
+    console.backEnd.sleepUntil(NextRefreshSeconds(), false);
+  }
+  RefreshWanted();
+  Refresh();
+  ConsoleEvent event;
+  event.kind = ConsoleEventKind::Present;
+  Observe(event);
+}
+
+void OpenConsole(const BackEnd& backEnd) {
+  console = ConsoleState{};
+  console.backEnd = backEnd;
+  console.open = true;
+  console.startTimeOfDaySeconds = backEnd.timeOfDaySeconds();
+  console.lastInputSeconds = Now();
+  CellBuffer.fill(0);
+  ResetRenderer(backEnd.colorMode, backEnd.terminalSize());
+}
+
+int CloseConsole(int status) {
+  if (!console.open) {
+    return status;
+  }
+  console.open = false;
+  try {
+    RefreshWanted();
+    Refresh();
+    const std::string closing(RenderClose());
+    if (!closing.empty()) {
+      console.backEnd.writeOutput(closing);
+    }
+  } catch (const ProgramEnd&) {
+    // The terminal went away during the last refresh; it is given back all the same below.
+  }
+  console.backEnd.close();
+  for (const std::string& line : console.reportLines) {
+    console.backEnd.reportLine(line);
+  }
+  ConsoleEvent event;
+  event.kind = ConsoleEventKind::Exit;
+  event.status = status;
+  Observe(event);
+  return status;
+}
+
+const TextScreen& CurrentScreen() { return console.screen; }

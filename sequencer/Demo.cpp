@@ -1,0 +1,15 @@
+// The main sequence. Each step starts as soon as the one before returns, and none clears the
+// screen or the buffer for the next: every scene takes over what the one before left.
+#include "sequencer/Demo.h"
+
+#include "display/CellBuffer.h"
+#include "display/Console.h"
+#include "sequencer/EndScreen.h"
+#include "sequencer/StartMenu.h"
+
+void RunDemo() {
+  StartMenu();
+  PrepareBlockScreen();
+  EndScreen();
+  EndProgram();
+}
