@@ -1,0 +1,239 @@
+// Our terminal renderer against ncurses on the same frames. A whole simulated demo run (or, with
+// the argument "synthetic", a routine of its own) is recorded as the sequence of screens that its
+// display refreshes show; the sequence is then replayed through our renderer and through ncurses
+// on the same 16-colour terminal type, 80 x 50, and the bytes each refresh writes are counted.
+//
+//   build/bench/RendererBench [demo|synthetic]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/CellBuffer.h"
+#include "display/Console.h"
+#include "display/Cp437.h"
+#include "display/SimulatedBackEnd.h"
+#include "display/TerminalRenderer.h"
+#include "sequencer/Demo.h"
+
+#ifdef QUIET_RAIN_HAVE_NCURSES
+#include <clocale>
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+#include <term.h>
+#undef columns
+#undef lines
+#endif
+
+namespace {
+
+std::vector<TextScreen> screens;
+
+void Record(double, const TextScreen& screen) { screens.push_back(screen); }
+
+// A routine of its own for when the demo is not complete: text, frames of moving boxes, text
+// over the blocks, a full-screen pattern, and the end text.
+void SyntheticRoutine() {
+  SetForeground(7);
+  PrintText("Enter your choise:", LineEnd::Without);
+  ShowFrame();
+  PrepareBlockScreen();
+  for (int frame = 0; frame < 700; ++frame) {
+    ClearBuffer();
+    for (int box = 0; box < 6; ++box) {
+      const int x = 10 + (frame * (box + 1) / 3 + box * 9) % 50;
+      const int y = 5 + (frame * (box + 2) / 5 + box * 7) % 35;
+      FillBox(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + 10),
+              static_cast<int16_t>(y + 5), static_cast<int16_t>(1 + box));
+    }
+    PresentBuffer();
+  }
+  for (int step = 0; step < 700; ++step) {
+    SetForeground(static_cast<int16_t>(step % 3 == 0 ? 8 : (step % 2 == 0 ? 4 : 7)));
+    MoveCursor(static_cast<int16_t>(1 + step * 7 % 50), static_cast<int16_t>(1 + step * 13 % 70));
+    PrintText("Vortalune", LineEnd::Without);
+    ShowFrame();
+  }
+  PrepareBlockScreen();
+  for (int frame = 0; frame < 30; ++frame) {
+    for (int i = 1; i <= CellCount; ++i) {
+      CellBuffer[static_cast<size_t>(i)] = static_cast<int16_t>((i * 7 + frame * 3) % 16);
+    }
+    PresentBuffer();
+  }
+  SetTextMode(80, 25);
+  PrintText("Forty ticks of quiet rain", LineEnd::With);
+  ShowFrame();
+}
+
+void DemoRoutine() { RunDemo(); }
+
+struct Figures {
+  std::vector<size_t> bytes;  // per refresh
+  size_t total = 0;
+  double seconds = 0;
+};
+
+size_t Percentile(std::vector<size_t> values, double fraction) {
+  if (values.empty()) {
+    return 0;
+  }
+  std::sort(values.begin(), values.end());
+  const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+  return values[index];
+}
+
+void Print(const char* name, const Figures& figures) {
+  std::printf("%-28s median %6zu  p95 %6zu  max %6zu  total %10zu bytes\n", name, Percentile(figures.bytes, 0.5),
+              Percentile(figures.bytes, 0.95), Percentile(figures.bytes, 1.0), figures.total);
+}
+
+Figures RunOurs(ColorMode mode, TerminalSize size) {
+  Figures figures;
+  ResetRenderer(mode, size);
+  for (const TextScreen& screen : screens) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string_view bytes = RenderRefresh(screen);
+    figures.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.bytes.push_back(bytes.size());
+    figures.total += bytes.size();
+  }
+  figures.total += RenderClose().size();
+  return figures;
+}
+
+#ifdef QUIET_RAIN_HAVE_NCURSES
+
+int AnsiOf(int vga) {
+  const int low = vga & 7;
+  return (vga & 8) | ((low & 1) << 2) | (low & 2) | ((low >> 2) & 1);
+}
+
+// ncurses gets the same cells as our renderer draws them: a blank or a full block as a space on
+// the colour it shows, every other character as its Unicode glyph; blinking cells blink.
+Figures RunNcurses(const char** terminalName) {
+  Figures figures;
+  std::setlocale(LC_ALL, "C.UTF-8");
+  setenv("LINES", "50", 1);
+  setenv("COLUMNS", "80", 1);
+  use_env(TRUE);
+  FILE* out = std::tmpfile();
+  FILE* in = std::fopen("/dev/null", "r");
+  const char* name = "xterm-16color";
+  int status = 0;
+  if (setupterm(name, fileno(out), &status) != OK) {
+    name = "xterm-256color";  // the same codes for the 16 colours: ESC[30-37m, ESC[90-97m
+  }
+  *terminalName = name;
+  SCREEN* screen = newterm(name, out, in);
+  if (screen == nullptr) {
+    std::fprintf(stderr, "ncurses cannot open terminal type %s\n", name);
+    std::exit(1);
+  }
+  set_term(screen);
+  start_color();
+  curs_set(0);
+  // Pair 1 + ink * 16 + paper for every VGA ink and paper.
+  for (int ink = 0; ink < 16; ++ink) {
+    for (int paper = 0; paper < 16; ++paper) {
+      const int pair = 1 + ink * 16 + paper;
+      if (pair < COLOR_PAIRS) {
+        init_pair(static_cast<short>(pair), static_cast<short>(AnsiOf(ink)), static_cast<short>(AnsiOf(paper)));
+      }
+    }
+  }
+  fflush(out);
+  off_t previous = lseek(fileno(out), 0, SEEK_END);
+  figures.total = static_cast<size_t>(previous);
+  for (const TextScreen& shown : screens) {
+    for (int row = 0; row < 50; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        wchar_t glyph[2] = {L' ', 0};
+        int ink = 7;
+        int paper = 0;
+        attr_t attributes = A_NORMAL;
+        if (row < shown.rows) {
+          const ScreenCell cell = shown.cells[static_cast<size_t>(row * 80 + column)];
+          ink = cell.attribute & 15;
+          paper = (cell.attribute >> 4) & 7;
+          const char32_t unicode = Cp437ToUnicode(cell.character);
+          const bool blink = (cell.attribute & 0x80) != 0;
+          if (cell.character == FullBlockCharacter && !blink) {
+            paper = ink;
+          } else if (unicode != U' ' && unicode != U'\u00A0' && ink != paper) {
+            glyph[0] = static_cast<wchar_t>(unicode);
+            attributes = blink ? A_BLINK : A_NORMAL;
+          }
+        }
+        cchar_t character;
+        const int pair = 1 + (glyph[0] == L' ' ? 7 : ink) * 16 + paper;
+        setcchar(&character, glyph, attributes, static_cast<short>(pair), nullptr);
+        mvadd_wch(row, column, &character);
+      }
+    }
+    refresh();
+    fflush(out);
+    const off_t now = lseek(fileno(out), 0, SEEK_END);
+    figures.bytes.push_back(static_cast<size_t>(now - previous));
+    figures.total += static_cast<size_t>(now - previous);
+    previous = now;
+  }
+  endwin();
+  fflush(out);
+  figures.total += static_cast<size_t>(lseek(fileno(out), 0, SEEK_END) - previous);
+  delscreen(screen);
+  std::fclose(out);
+  std::fclose(in);
+  return figures;
+}
+
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool synthetic = argc > 1 && std::strcmp(argv[1], "synthetic") == 0;
+  if (!synthetic && chdir(QUIET_RAIN_BUILD_DIR "/pictures") != 0) {
+    std::fprintf(stderr, "no pictures in %s/pictures: build them first\n", QUIET_RAIN_BUILD_DIR);
+    return 1;
+  }
+  SimulationScript script;
+  script.terminalSize = {80, 50};
+  script.colorMode = ColorMode::Ansi16;
+  if (!synthetic) {
+    script.input.push_back(SimulatedInput{0.5, "2"});  // the start menu's choice: the pictures
+  }
+  script.onRefresh = Record;
+  const SimulationRecord record = RunSimulated(script, synthetic ? SyntheticRoutine : DemoRoutine);
+  int blockScreens = 0;
+  for (const TextScreen& screen : screens) {
+    blockScreens += screen.rows == BlockRows ? 1 : 0;
+  }
+  std::printf("%s run: %zu refreshes (%d of the 50-row mode), %d presentations, exit status %d\n\n",
+              synthetic ? "synthetic" : "demo", screens.size(), blockScreens, record.presentations,
+              record.exitStatus.value_or(0));
+
+  const Figures ours = RunOurs(ColorMode::Ansi16, {80, 50});
+  Print("ours, 16 colours, 80 x 50", ours);
+  Print("ours, 24-bit, 80 x 50", RunOurs(ColorMode::TrueColor, {80, 50}));
+  Print("ours, 16 colours, 80 x 24", RunOurs(ColorMode::Ansi16, {80, 24}));
+#ifdef QUIET_RAIN_HAVE_NCURSES
+  const char* terminalName = "";
+  const Figures theirs = RunNcurses(&terminalName);
+  char label[64];
+  std::snprintf(label, sizeof label, "ncurses, %s", terminalName);
+  Print(label, theirs);
+  std::printf("\nours / ncurses, whole run: %.3f\n",
+              static_cast<double>(ours.total) / static_cast<double>(std::max<size_t>(theirs.total, 1)));
+#else
+  std::printf("ncurses: not found at build time\n");
+#endif
+  std::printf("our time per refresh: %.2f microseconds on average\n",
+              1e6 * ours.seconds / static_cast<double>(std::max<size_t>(screens.size(), 1)));
+  return 0;
+}
