@@ -4,6 +4,8 @@
 // the full view (80 x 50), the half-block view (80 x 25, 80 x 24) and across resizes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "display/SimulatedBackEnd.h"
 #include "display/TerminalRenderer.h"
 #include "sequencer/Demo.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/Simulate.h"
 #include "tests/support/VtermScreen.h"
 
@@ -320,8 +323,14 @@ void RunCase(const OracleCase& c) {
   script.onOutput = [&oracle](double at, std::string_view bytes) { oracle.Output(at, bytes); };
   script.onRefresh = [&oracle](double at, const TextScreen& screen) { oracle.Refresh(at, screen); };
   if (c.wholeDemo) {
+    // The start menu's choice "2": the pictures, read from the build's pictures directory.
     script.input.push_back(SimulatedInput{0.5, "2"});
-    Simulate(script, [] { RunDemo(); });
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(PicturesDirectory().c_str()), 0) << PicturesDirectory();
+    const SimulationRecord record = Simulate(script, [] { RunDemo(); });
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(record.exitStatus.value_or(-1), 0) << c.name;
   } else {
     Simulate(script, [] { OwnRoutine(); });
   }
@@ -338,6 +347,13 @@ const std::vector<std::pair<double, TerminalSize>> Resizes = {
     {0.3, TerminalSize{80, 24}},  {2.0, TerminalSize{100, 60}}, {2.6, TerminalSize{60, 20}},
     {2.9, TerminalSize{80, 25}},  {3.3, TerminalSize{132, 43}}, {3.8, TerminalSize{80, 50}},
     {4.4, TerminalSize{81, 30}},
+};
+
+// The same sizes spread over a demo run, which lasts about 40 virtual seconds.
+const std::vector<std::pair<double, TerminalSize>> DemoResizes = {
+    {3.0, TerminalSize{80, 24}},   {8.0, TerminalSize{100, 60}}, {9.0, TerminalSize{60, 20}},
+    {11.0, TerminalSize{80, 25}},  {14.0, TerminalSize{132, 43}}, {20.0, TerminalSize{80, 50}},
+    {26.0, TerminalSize{81, 30}},  {33.0, TerminalSize{80, 24}},
 };
 
 }  // namespace
@@ -378,5 +394,6 @@ TEST(EmulatorOracle, WholeDemoHalfBlockView) {
 }
 
 TEST(EmulatorOracle, WholeDemoWithResizes) {
-  RunCase({"demo, resizes, 16 colours", ColorMode::Ansi16, {80, 50}, Resizes, true});
+  RunCase({"demo, resizes, 16 colours", ColorMode::Ansi16, {80, 50}, DemoResizes, true});
+  RunCase({"demo, resizes, 24-bit", ColorMode::TrueColor, {80, 25}, DemoResizes, true});
 }
