@@ -1,0 +1,10 @@
+// The flip-book scenes: the little man, the skull and the closing lettering, each a short list of
+// picture files shown over and over for a little more than ten seconds.
+#pragma once
+
+// "gubbe1.raw" to "gubbe3.raw", half a second each.
+void GuyScene();
+// "skulle1.raw" to "skulle4.raw", 0.3 seconds each.
+void SkullScene();
+// A fresh block screen, then "text1.raw" to "text3.raw", half a second each.
+void TextScene();

@@ -1,0 +1,134 @@
+// The picture loader. The byte count is a signed 16-bit number, so a picture file holds at most
+// 32767 bytes; the loader reads the whole file in one request into its contents buffer, closes
+// the file, and only then copies into CellBuffer, so every failure leaves the buffer untouched.
+#include "scenes/RawImage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "display/CellBuffer.h"
+#include "display/Console.h"
+
+namespace {
+
+constexpr int16_t MaxFileBytes = 32767;
+// In sequential text input this byte marks the end of the data, so a picture cannot hold it.
+constexpr uint8_t EndOfFileMark = 26;
+
+// The loader's working state; every call overwrites it.
+std::array<uint8_t, MaxFileBytes> contents{};
+
+// Whether the directory part of `name` (everything before its last '/') exists as a directory.
+// A name without one lies in the current directory, which always counts as present.
+bool DirectoryPartExists(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  if (slash == std::string::npos) {
+    return true;
+  }
+  const std::string directory = slash == 0 ? std::string("/") : name.substr(0, slash);
+  struct stat status {};
+  return stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+ErrorCode OpenFailure(int error, const std::string& name) {
+  switch (error) {
+    case ENOENT:
+      return DirectoryPartExists(name) ? ErrorCode::FileNotFound : ErrorCode::PathNotFound;
+    case ENOTDIR:
+      return ErrorCode::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return ErrorCode::TooManyFiles;
+    case EAGAIN:  // a mandatory lock or a lease held by another process
+    case ETXTBSY:
+      return ErrorCode::PermissionDenied;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EIO:
+      return ErrorCode::PathFileAccessError;
+    default:
+      return ErrorCode::FileNotFound;
+  }
+}
+
+ErrorCode ReadFailure(int error) {
+  // EAGAIN and EWOULDBLOCK may be one value; a read refused for a lock gives it.
+  return error == EAGAIN || error == EWOULDBLOCK ? ErrorCode::PermissionDenied
+                                                 : ErrorCode::PathFileAccessError;
+}
+
+[[noreturn]] void CloseAndStop(int descriptor, ErrorCode code) {
+  close(descriptor);
+  StopWithError(code);
+}
+
+// Reads up to `wanted` bytes into the contents buffer, carrying on after a short read; returns
+// the count read, which is below `wanted` only when the file ended early.
+int16_t ReadContents(int descriptor, int16_t wanted) {
+  int16_t count = 0;
+  while (count < wanted) {
+    const ssize_t got = read(descriptor, contents.data() + count, static_cast<size_t>(wanted - count));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      CloseAndStop(descriptor, ReadFailure(errno));
+    }
+    if (got == 0) {
+      break;
+    }
+    count = static_cast<int16_t>(count + got);
+  }
+  return count;
+}
+
+}  // namespace
+
+void LoadRawImage(std::string_view name) {
+  const std::string path(name);
+  // Opened without waiting, so that a FIFO or a device under a picture's name cannot hang the
+  // demo; such a name is refused below as not a regular file.
+  int descriptor = -1;
+  do {
+    descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) {
+    StopWithError(OpenFailure(errno, path));
+  }
+
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    CloseAndStop(descriptor, ErrorCode::PathFileAccessError);
+  }
+  if (status.st_size > MaxFileBytes) {
+    CloseAndStop(descriptor, ErrorCode::Overflow);
+  }
+  const auto length = static_cast<int16_t>(status.st_size);
+  const int16_t count = ReadContents(descriptor, length);
+  close(descriptor);
+
+  // A byte 26 ends the data early, and a file that shrank since its length was taken ends it
+  // early too: either way fewer than the requested bytes arrive.
+  const auto begin = contents.cbegin();
+  const auto end = begin + count;
+  if (count < length || std::find(begin, end, EndOfFileMark) != end) {
+    StopWithError(ErrorCode::InputPastEndOfFile);
+  }
+
+  const int16_t n = count;
+  for (int16_t i = 1; i <= n; ++i) {
+    if (i > CellCount) {
+      return;
+    }
+    CellBuffer[static_cast<size_t>(i)] = contents[static_cast<size_t>(i - 1)];
+  }
+}
