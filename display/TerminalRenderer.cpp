@@ -462,7 +462,8 @@ void ResetRenderer(ColorMode colorMode, TerminalSize size) {
   state.sgr = SgrState{};
   state.cursor = CursorState{};
   state.shown.fill(UnknownLook);
-  state.out.reserve(64 * 1024);
+  // The largest refresh: every cell of the 80 x 50 screen with two 24-bit colours and a glyph.
+  state.out.reserve(256 * 1024);
 }
 
 void RepaintRenderer(TerminalSize size) {
@@ -484,7 +485,7 @@ std::string_view RenderRefresh(const TextScreen& screen) {
     if (wantAlternate) {
       EmitText("\x1b[?1049h");
     } else {
-      EmitText("\x1b[?1049l\x1b[?25h");
+      EmitText("\x1b[?1049l");
     }
     state.onAlternate = wantAlternate;
     state.repaint = true;
@@ -496,9 +497,9 @@ std::string_view RenderRefresh(const TextScreen& screen) {
     state.layoutRows = screen.rows;
     state.layout = LayoutFor(screen.rows, state.size);
     ClearTerminal();
-    if (state.onAlternate) {
-      EmitText("\x1b[?25l");
-    }
+    // The cursor: hidden on the alternate screen, shown at the print position on the normal one
+    // (said again at every repaint, since a stop or another program may have changed it).
+    EmitText(state.onAlternate ? "\x1b[?25l" : "\x1b[?25h");
     state.repaint = false;
   }
 
