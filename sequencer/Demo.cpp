@@ -4,8 +4,6 @@
 
 #include "display/CellBuffer.h"
 #include "display/Console.h"
-#include "scenes/BoxDance.h"
-#include "scenes/CreditsRain.h"
 #include "scenes/FrameScenes.h"
 #include "sequencer/EndScreen.h"
 #include "sequencer/StartMenu.h"
@@ -14,9 +12,7 @@ void RunDemo() {
   StartMenu();
   PrepareBlockScreen();
   GuyScene();
-  BoxDanceScene();
   SkullScene();
-  CreditsRainScene();
   TextScene();
   EndScreen();
   EndProgram();
