@@ -4,6 +4,8 @@
 
 #include "display/CellBuffer.h"
 #include "display/Console.h"
+#include "scenes/BoxDance.h"
+#include "scenes/CreditsRain.h"
 #include "scenes/FrameScenes.h"
 #include "sequencer/EndScreen.h"
 #include "sequencer/StartMenu.h"
@@ -12,7 +14,9 @@ void RunDemo() {
   StartMenu();
   PrepareBlockScreen();
   GuyScene();
+  BoxDanceScene();
   SkullScene();
+  CreditsRainScene();
   TextScene();
   EndScreen();
   EndProgram();
