@@ -11,8 +11,8 @@ namespace {
 
 constexpr int16_t BottomRow = 50;
 constexpr int16_t SetUpLimitRows = 49;
-// A restart draws its limit from a wider range than the set-up, so that drops often restart on
-// their next turn and leave a single letter on the bottom row.
+// A restart draws its limit from 1 to 79, wider than the set-up's 1 to 49: a limit of 49 or more
+// restarts the drop again at its next turn and leaves a single letter on the bottom row.
 constexpr int16_t RestartLimitRows = 79;
 // Column 80 is never used.
 constexpr int16_t DropColumns = 79;
