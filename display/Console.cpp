@@ -319,6 +319,11 @@ void EndProgram() {
 
 void StopWithError(ErrorCode code) {
   const std::string report = ErrorReport(code);
+  // The block scenes print in black on black; a report in that colour could not be read, and the
+  // viewer would face a still picture waiting for an unseen key. It is written in light grey then.
+  if ((console.screen.foreground & 15) == console.screen.background) {
+    console.screen.foreground = 7;
+  }
   PrintText("", LineEnd::With);
   PrintText(report, LineEnd::With);
   if (console.backEnd.interactive()) {

@@ -210,6 +210,29 @@ TEST(Console, AnErrorOnTheBlockScreenIsRepeatedOnStandardErrorAfterTheModeIsSetB
   EXPECT_EQ(record.reportLines, std::vector<std::string>{"File not found in module QRAIN    at address 1A2F:0E0A"});
 }
 
+TEST(Console, AReportOverTheBlackBlockScreenIsWrittenInAColourThatShows) {
+  SimulationScript script;
+  script.interactive = true;
+  script.input = {{1.0, "k"}};
+  TextScreen shown;
+  script.onRefresh = [&](double, const TextScreen& screen) {
+    if (screen.rows == BlockRows) {
+      shown = screen;
+    }
+  };
+  Simulate(script, [] {
+    SetTextMode(80, 50);
+    SetForeground(0);
+    MoveCursor(50, 1);
+    PrintText(std::string(80, '\xDB'), LineEnd::Without);
+    StopWithError(ErrorCode::FileNotFound);
+  });
+  // The full row scrolled away line by line: the report stands on row 48, in light grey.
+  EXPECT_EQ(ScreenRows(shown)[47], "File not found in module QRAIN    at address 1A2F:0E0A");
+  EXPECT_EQ(CellAt(shown, 48, 1).attribute, 7);
+  EXPECT_EQ(ScreenRows(shown)[49], "Hit any key to return to system");
+}
+
 TEST(Console, OnAConsoleTheReportWaitsForOneFreshKey) {
   SimulationScript script;
   script.interactive = true;
