@@ -26,3 +26,17 @@ sanitize:
 
 clean:
 	rm -rf build build-sanitize build-fuzz
+
+# One picture of every scene for the README, taken in virtual time: the menu, then each scene a
+# few seconds after it starts (the menu's "2" comes at 1 s, and each scene lasts about 10 s).
+.PHONY: screenshots
+screenshots: build
+	mkdir -p docs
+	cd $(BUILD)/pictures && ../quiet-rain-capture \
+	  --screenshot 0.5:$(CURDIR)/docs/menu.png \
+	  --screenshot 6:$(CURDIR)/docs/guy.png \
+	  --screenshot 15:$(CURDIR)/docs/box-dance.png \
+	  --screenshot 28:$(CURDIR)/docs/skull.png \
+	  --screenshot 40:$(CURDIR)/docs/credits-rain.png \
+	  --screenshot 49:$(CURDIR)/docs/text.png \
+	  --screenshot 59:$(CURDIR)/docs/end.png

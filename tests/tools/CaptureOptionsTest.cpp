@@ -1,0 +1,109 @@
+// The capture tool's command line: key names become bytes that the console's key parser reads
+// back as the PC key, good arguments give the options, and every wrong one names what is wrong.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/KeyParser.h"
+#include "tools/CaptureOptions.h"
+
+namespace {
+
+std::string Scan(int code) { return std::string(1, '\0') + static_cast<char>(code); }
+
+TEST(CaptureKeys, EveryNameReadsBackAsItsPcKey) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"2", "2"},           {"q", "q"},            {":", ":"},          {"Space", " "},
+      {"Enter", "\r"},      {"Tab", "\t"},         {"Backspace", "\b"}, {"Esc", "\x1b"},
+      {"Up", Scan(72)},     {"Down", Scan(80)},    {"Left", Scan(75)},  {"Right", Scan(77)},
+      {"Home", Scan(71)},   {"End", Scan(79)},     {"PgUp", Scan(73)},  {"PgDn", Scan(81)},
+      {"Insert", Scan(82)}, {"Delete", Scan(83)},  {"F1", Scan(59)},    {"F2", Scan(60)},
+      {"F3", Scan(61)},     {"F4", Scan(62)},      {"F5", Scan(63)},    {"F6", Scan(64)},
+      {"F7", Scan(65)},     {"F8", Scan(66)},      {"F9", Scan(67)},    {"F10", Scan(68)},
+      {"F11", Scan(133)},   {"F12", Scan(134)},    {"esc", "\x1b"},     {"pgdn", Scan(81)},
+  };
+  for (const auto& [name, pcKey] : cases) {
+    const auto bytes = KeyBytes(name);
+    ASSERT_TRUE(bytes.has_value()) << name;
+    const KeyScan scan = ScanKey(*bytes, true);
+    EXPECT_EQ(scan.key, pcKey) << name;
+    EXPECT_EQ(scan.consumed, bytes->size()) << name << ": the whole sequence makes one key";
+  }
+}
+
+TEST(CaptureKeys, UnknownNamesAndNonPrintingCharactersAreNoKeys) {
+  for (const std::string name : {"", "F13", "F0", "Upp", "ab", "\x01", "\x7f", "Ctrl"}) {
+    EXPECT_FALSE(KeyBytes(name).has_value()) << name;
+  }
+}
+
+TEST(CaptureArgumentsTest, NoKeysMeansTwoAtOneSecond) {
+  const CaptureArguments parsed = ParseCaptureArguments({});
+  ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
+  ASSERT_EQ(parsed.options->keys.size(), 1u);
+  EXPECT_EQ(parsed.options->keys[0].atSeconds, 1.0);
+  EXPECT_EQ(parsed.options->keys[0].bytes, "2");
+  EXPECT_FALSE(parsed.options->castFile.has_value());
+  EXPECT_TRUE(parsed.options->screenshots.empty());
+  EXPECT_EQ(parsed.options->terminalSize, (TerminalSize{80, 50}));
+  EXPECT_EQ(parsed.options->colorMode, ColorMode::TrueColor);
+}
+
+TEST(CaptureArgumentsTest, EveryOptionIsTaken) {
+  const CaptureArguments parsed =
+      ParseCaptureArguments({"--key", "12.5:Esc", "--key=1:2", "--cast", "out.cast", "--screenshot", "3:a.png",
+                             "--screenshot=0.25:dir/b:c.PNG", "--size", "100x40", "--ansi16"});
+  ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
+  const CaptureOptions& options = *parsed.options;
+  // Keys are handed to the simulated keyboard in order of time, whatever the order given.
+  ASSERT_EQ(options.keys.size(), 2u);
+  EXPECT_EQ(options.keys[0].atSeconds, 1.0);
+  EXPECT_EQ(options.keys[0].bytes, "2");
+  EXPECT_EQ(options.keys[1].atSeconds, 12.5);
+  EXPECT_EQ(options.keys[1].bytes, "\x1b");
+  EXPECT_EQ(options.castFile, "out.cast");
+  ASSERT_EQ(options.screenshots.size(), 2u);
+  EXPECT_EQ(options.screenshots[0].atSeconds, 3.0);
+  EXPECT_EQ(options.screenshots[0].file, "a.png");
+  EXPECT_EQ(options.screenshots[1].atSeconds, 0.25);
+  EXPECT_EQ(options.screenshots[1].file, "dir/b:c.PNG");
+  EXPECT_EQ(options.terminalSize, (TerminalSize{100, 40}));
+  EXPECT_EQ(options.colorMode, ColorMode::Ansi16);
+  // A key that is itself a colon.
+  const CaptureArguments colon = ParseCaptureArguments({"--key", "2::"});
+  ASSERT_TRUE(colon.options.has_value()) << colon.error;
+  EXPECT_EQ(colon.options->keys[0].bytes, ":");
+}
+
+TEST(CaptureArgumentsTest, WrongArgumentsSayWhatIsWrong) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--key", "2"}, "expected SECONDS:KEY"},
+      {{"--key", "x:2"}, "\"x\" is not a time in seconds"},
+      {{"--key", "-1:2"}, "\"-1\" is not a time in seconds"},
+      {{"--key", "1e999:2"}, "is not a time in seconds"},
+      {{"--key", "nan:2"}, "is not a time in seconds"},
+      {{"--key", ":2"}, "\"\" is not a time in seconds"},
+      {{"--key", "1:"}, "\"\" is not a key"},
+      {{"--key", "1:F13"}, "\"F13\" is not a key"},
+      {{"--key"}, "--key needs a value"},
+      {{"--screenshot", "shot.png"}, "expected SECONDS:FILE.png"},
+      {{"--screenshot", "5s:shot.png"}, "\"5s\" is not a time in seconds"},
+      {{"--screenshot", "5:shot.jpg"}, "must end in .png"},
+      {{"--screenshot", "5:.png"}, "must end in .png"},
+      {{"--cast", ""}, "--cast needs a file name"},
+      {{"--size", "80"}, "expected COLUMNSxROWS"},
+      {{"--size", "0x50"}, "expected COLUMNSxROWS"},
+      {{"--size", "80x50x2"}, "expected COLUMNSxROWS"},
+      {{"--ansi16=yes"}, "--ansi16 takes no value"},
+      {{"--frobnicate"}, "unknown argument \"--frobnicate\""},
+      {{"shot.png"}, "unknown argument \"shot.png\""},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const CaptureArguments parsed = ParseCaptureArguments(arguments);
+    EXPECT_FALSE(parsed.options.has_value()) << arguments[0];
+    EXPECT_NE(parsed.error.find(message), std::string::npos) << "got \"" << parsed.error << "\", wanted \"" << message << "\"";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The built capture program as a user calls it: a wrong command line gets a message and status 2
+// before anything runs; a good one runs the whole demo and says how the demo ended.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/ScreenText.h"
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;  // the exit status, or -1 when the program did not exit normally
+  std::string standardOutput;
+  std::string standardError;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+class CaptureProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/capture-program-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + directory_ + "'").c_str()); }
+
+  // Runs the capture program in `workingDirectory` with its output in files of the test's own.
+  ProgramRun Run(const std::vector<std::string>& arguments, const std::string& workingDirectory) const {
+    const std::string program = std::string(QUIET_RAIN_BUILD_DIR) + "/quiet-rain-capture";
+    const std::string outPath = directory_ + "/stdout.txt";
+    const std::string errPath = directory_ + "/stderr.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(workingDirectory.c_str()) != 0 || !freopen(outPath.c_str(), "w", stdout) ||
+          !freopen(errPath.c_str(), "w", stderr)) {
+        _exit(127);
+      }
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      }
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(126);
+    }
+    int waitStatus = 0;
+    waitpid(child, &waitStatus, 0);
+    ProgramRun run;
+    run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+    run.standardOutput = ReadFile(outPath);
+    run.standardError = ReadFile(errPath);
+    return run;
+  }
+
+  std::string directory_;
+};
+
+TEST_F(CaptureProgram, WrongArgumentsGetAMessageAndStatusTwo) {
+  const std::string shot = directory_ + "/never.png";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--key", "1:Hyper"}, "--key \"1:Hyper\": \"Hyper\" is not a key"},
+      {{"--key", "soon:2"}, "--key \"soon:2\": \"soon\" is not a time in seconds"},
+      {{"--key"}, "--key needs a value"},
+      {{"--screenshot", shot}, "--screenshot \"" + shot + "\": expected SECONDS:FILE.png"},
+      {{"--screenshot", "later:" + shot}, "\"later\" is not a time in seconds"},
+      {{"--screenshot", "5:" + directory_ + "/shot.gif"}, "the file name must end in .png"},
+      {{"--screenshot", "5:" + shot, "--colour"}, "unknown argument \"--colour\""},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const ProgramRun run = Run(arguments, PicturesDirectory());
+    EXPECT_EQ(run.status, 2) << message;
+    EXPECT_EQ(run.standardError.rfind("quiet-rain-capture: ", 0), 0u) << run.standardError;
+    EXPECT_NE(run.standardError.find(message), std::string::npos) << run.standardError;
+    EXPECT_NE(run.standardError.find("usage: quiet-rain-capture"), std::string::npos);
+    EXPECT_EQ(run.standardOutput, "") << "nothing ran";
+  }
+  EXPECT_FALSE(std::ifstream(shot).good()) << "no screenshot after a wrong command line";
+}
+
+TEST_F(CaptureProgram, AWholeRunSaysHowTheDemoEnded) {
+  const std::string cast = directory_ + "/demo.cast";
+  const std::string shot = directory_ + "/end.png";
+  const ProgramRun run = Run({"--cast", cast, "--screenshot", "1000:" + shot}, PicturesDirectory());
+  EXPECT_EQ(run.status, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput.rfind("demo ended with status 0 after ", 0), 0u) << run.standardOutput;
+  EXPECT_NE(run.standardOutput.find(" s of virtual time\n"), std::string::npos) << run.standardOutput;
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(ReadFile(cast).rfind("{\"version\": 2, \"width\": 80, \"height\": 50", 0), 0u);
+  EXPECT_EQ(ReadFile(shot).substr(1, 3), "PNG");
+}
+
+TEST_F(CaptureProgram, TheDemosOwnErrorIsShownAndTheCaptureStillMade) {
+  // An empty directory has no pictures: the demo stops with its error report and status 255.
+  const ProgramRun run = Run({}, directory_);
+  EXPECT_EQ(run.status, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput.rfind("demo ended with status 255 after ", 0), 0u) << run.standardOutput;
+  EXPECT_NE(run.standardError.find("File not found"), std::string::npos) << run.standardError;
+}
+
+TEST_F(CaptureProgram, AnUnwritableRecordingIsAFailure) {
+  const ProgramRun run = Run({"--cast", directory_ + "/missing/demo.cast"}, PicturesDirectory());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.standardError.find("cannot write " + directory_ + "/missing/demo.cast"), std::string::npos)
+      << run.standardError;
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// The capture tool's command line: the keys typed at virtual times, the recording, the screenshots,
+// the simulated terminal, and the key names that turn into the bytes a terminal sends.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/SimulatedBackEnd.h"
+#include "display/TerminalRenderer.h"
+
+struct ScreenshotRequest {
+  double atSeconds = 0;
+  std::string file;
+};
+
+struct CaptureOptions {
+  // Keys in the order given; without any --key the run gets "2" at 1 s, the menu's "go on".
+  std::vector<SimulatedInput> keys;
+  std::optional<std::string> castFile;
+  std::vector<ScreenshotRequest> screenshots;
+  TerminalSize terminalSize{80, 50};
+  ColorMode colorMode = ColorMode::TrueColor;
+};
+
+struct CaptureArguments {
+  std::optional<CaptureOptions> options;  // empty when the command line is wrong
+  std::string error;                      // then: what is wrong, as one line for the user
+  bool help = false;                      // --help was asked for
+};
+
+// What the terminal sends for a key: one character stands for itself; a name (Up, F1, Esc, ...,
+// in any letter case) gives its escape sequence or control byte. Empty for an unknown name.
+std::optional<std::string> KeyBytes(std::string_view key);
+
+CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments);
+
+// The usage text printed by --help and after a wrong argument.
+std::string CaptureUsage();

@@ -1,0 +1,34 @@
+// Screenshots of the emulated screen as a VGA showed it: 640 x 400 pixels, 8 x 8 a cell in the
+// 50-row mode and 8 x 16 in the 25-row mode, in the 16-colour text palette, written as PNG.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/TextScreen.h"
+#include "tools/CaptureFont.h"
+
+constexpr int16_t ScreenshotWidth = 640;
+constexpr int16_t ScreenshotHeight = 400;
+
+// The text palette as 0xRRGGBB, colour 0 to 15.
+extern const std::array<uint32_t, 16> VgaPalette;
+
+// One palette index (0 to 15) per pixel, row by row.
+struct Screenshot {
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(static_cast<size_t>(ScreenshotWidth) * ScreenshotHeight);
+};
+
+// Draws the screen with the font whose height fits its mode: each cell's glyph in the foreground
+// colour (attribute bits 0-3) on the background (bits 4-6). Blinking cells are drawn in their
+// visible phase. Empty when the font's height does not fit the mode.
+std::optional<Screenshot> DrawScreen(const TextScreen& screen, const PsfFont& font);
+
+// The font height that the screen's mode needs: 8 or 16.
+int16_t CellHeight(const TextScreen& screen);
+
+// Writes the screenshot as an 8-bit palette PNG; the error text, or empty on success.
+std::string WritePng(const std::string& path, const Screenshot& screenshot);

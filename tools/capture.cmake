@@ -1,0 +1,30 @@
+# The capture tool: the demo in virtual time, recorded as an asciicast and as PNG screenshots.
+# Its parts form a library of their own so that the tests in tests/tools can link them.
+find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
+
+add_library(quiet-rain-capture-parts STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureOptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureCast.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureScreenshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureRun.cpp)
+target_include_directories(quiet-rain-capture-parts PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(quiet-rain-capture-parts PUBLIC quiet-rain-core PNG::PNG ZLIB::ZLIB)
+
+add_executable(quiet-rain-capture ${CMAKE_CURRENT_LIST_DIR}/CaptureMain.cpp)
+target_link_libraries(quiet-rain-capture PRIVATE quiet-rain-capture-parts)
+set_target_properties(quiet-rain-capture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The tests of the capture tool (tests/tools/Capture*Test.cpp) are made by tests/CMakeLists.txt,
+# which is read after this file; once the whole tree is read, they get the tool's parts too.
+function(quiet_rain_link_capture_tests)
+  file(GLOB captureTests ${CMAKE_SOURCE_DIR}/tests/tools/Capture*Test.cpp)
+  foreach(source ${captureTests})
+    get_filename_component(name ${source} NAME_WE)
+    if(TARGET ${name})
+      target_link_libraries(${name} PRIVATE quiet-rain-capture-parts)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL quiet_rain_link_capture_tests)
