@@ -1,0 +1,359 @@
+// The real demo binary on a pseudo-terminal: every quick way out gives the terminal back as it
+// was found (the slave's modes, the cursor shown, the normal screen, the attributes reset) with
+// the right exit status; stops and continues repaint; no terminal at all fails at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "tests/support/Pty.h"
+#include "tests/support/VtermScreen.h"
+
+namespace {
+
+constexpr char Menu[] = "Enter your choise:";
+constexpr char EnterAlternate[] = "\x1b[?1049h";
+constexpr char LeaveAlternate[] = "\x1b[?1049l";
+constexpr char HitAnyKey[] = "Hit any key to return to system";
+constexpr double StartSeconds = 5.0;  // generous for a sanitizer build on a busy machine
+constexpr double EndSeconds = 5.0;
+
+// The status a hang-up ends the demo with when SIGHUP itself does not (it was ignored).
+constexpr int HangUpStatus = 129;
+
+bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+bool KilledBy(int status, int number) { return WIFSIGNALED(status) && WTERMSIG(status) == number; }
+
+void ExpectGivenBack(const PtyProcess& pty) {
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore())) << "terminal modes changed";
+  const TerminalEndState end = EndStateOf(pty.Output());
+  EXPECT_FALSE(end.alternateScreen) << "left on the alternate screen";
+  EXPECT_TRUE(end.cursorVisible) << "cursor left hidden";
+  EXPECT_TRUE(end.attributesReset) << "attributes left set";
+}
+
+// Raw input, signals kept: what the demo runs in.
+void ExpectRawInput(const termios& modes) {
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(modes.c_lflag & ISIG, 0u);
+  EXPECT_EQ(modes.c_iflag & ICRNL, 0u);
+}
+
+std::unique_ptr<PtyProcess> StartAtMenu(const PtyOptions& options = PtyOptions{}) {
+  auto pty = std::make_unique<PtyProcess>(options);
+  EXPECT_TRUE(pty->WaitForOutput(Menu, StartSeconds)) << "no menu; output: " << pty->Output();
+  return pty;
+}
+
+// "2" starts the pictures; the block screen is on the alternate screen.
+void GoToBlockScreen(PtyProcess& pty) {
+  const size_t mark = pty.Output().size();
+  ASSERT_TRUE(pty.Send("2"));
+  ASSERT_TRUE(pty.WaitForOutput(EnterAlternate, StartSeconds, mark)) << pty.Output();
+}
+
+TEST(TerminalEndToEnd, KeyStopShowsTheBlackBlockScreenAndGivesTheTerminalBack) {
+  auto pty = StartAtMenu();
+  ExpectRawInput(pty->Modes());
+  // The second key is already waiting when the block screen is first presented.
+  ASSERT_TRUE(pty->Send("2x"));
+  const std::optional<int> status = pty->WaitForExit(EndSeconds);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
+  ExpectGivenBack(*pty);
+
+  // What the alternate screen showed just before the demo left it: 80 x 50 black cells.
+  const std::string& output = pty->Output();
+  const size_t leave = output.rfind(LeaveAlternate);
+  ASSERT_NE(leave, std::string::npos);
+  ASSERT_NE(output.find(EnterAlternate), std::string::npos);
+  VtermScreen screen(50, 80);
+  screen.Feed(std::string_view(output).substr(0, leave));
+  ASSERT_TRUE(screen.OnAlternateScreen());
+  int notBlack = 0;
+  for (int row = 1; row <= 50; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const VtermCell cell = screen.At(row, column);
+      const bool black = (cell.glyph == U'\u2588' && cell.ink.vga == 0) ||
+                         (cell.glyph == U' ' && cell.paper.vga == 0);
+      notBlack += black ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(notBlack, 0);
+}
+
+struct SignalCase {
+  const char* name;
+  int number;
+  std::string typed;  // sent as keys instead of kill(), when not empty
+  bool onBlockScreen;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+std::string CaseName(const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; }
+
+class DeadlySignal : public ::testing::TestWithParam<SignalCase> {};
+
+// The demo restores the terminal and dies by the very signal, so the shell sees it.
+TEST_P(DeadlySignal, RestoresAndDiesByIt) {
+  const SignalCase& c = GetParam();
+  PtyOptions options;
+  options.linkPictures = false;  // the block screen then waits at the error report
+  auto pty = StartAtMenu(options);
+  if (c.onBlockScreen) {
+    GoToBlockScreen(*pty);
+  }
+  if (c.typed.empty()) {
+    pty->Signal(c.number);
+  } else {
+    ASSERT_TRUE(pty->Send(c.typed));
+  }
+  const std::optional<int> status = pty->WaitForExit(EndSeconds);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(KilledBy(*status, c.number)) << DescribeStatus(*status);
+  ExpectGivenBack(*pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, DeadlySignal,
+    ::testing::Values(SignalCase{"CtrlC", SIGINT, "\x03", false},
+                      SignalCase{"CtrlCOnBlocks", SIGINT, "\x03", true},
+                      SignalCase{"CtrlBackslash", SIGQUIT, "\x1c", true},
+                      SignalCase{"Term", SIGTERM, "", false},
+                      SignalCase{"TermOnBlocks", SIGTERM, "", true},
+                      SignalCase{"HupOnBlocks", SIGHUP, "", true},
+                      SignalCase{"QuitOnBlocks", SIGQUIT, "", true},
+                      SignalCase{"SegvOnBlocks", SIGSEGV, "", true},
+                      SignalCase{"AbrtOnBlocks", SIGABRT, "", true},
+                      SignalCase{"BusOnBlocks", SIGBUS, "", true}),
+    CaseName);
+
+// A missing picture: the report on the block screen, a wait for a key, status 255, and after the
+// terminal is given back (which wipes the 50-row screen) the report once more on stderr.
+TEST(TerminalEndToEnd, ErrorReportWaitsForAKeyAndEndsWith255) {
+  PtyOptions options;
+  options.linkPictures = false;
+  auto pty = StartAtMenu(options);
+  GoToBlockScreen(*pty);
+  ASSERT_TRUE(pty->WaitForOutput(HitAnyKey, StartSeconds)) << pty->Output();
+  EXPECT_NE(pty->Output().find("File not found in module "), std::string::npos);
+  EXPECT_FALSE(pty->WaitForExit(0.3).has_value()) << "ended without waiting for a key";
+  // Keys that come during the report's short pause are thrown away; keep typing until one counts.
+  std::optional<int> status;
+  for (int attempt = 0; attempt < 50 && !status; ++attempt) {
+    ASSERT_TRUE(pty->Send(" "));
+    status = pty->WaitForExit(0.1);
+  }
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(ExitedWith(*status, 255)) << DescribeStatus(*status);
+  ExpectGivenBack(*pty);
+  const std::string& output = pty->Output();
+  const size_t leave = output.rfind(LeaveAlternate);
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_NE(output.find("File not found in module ", leave), std::string::npos) << output.substr(leave);
+}
+
+// With stdout redirected the demo still shows on the terminal, reports the error without
+// waiting for a key, and writes nothing into the file.
+TEST(TerminalEndToEnd, RedirectedStdoutStillShowsAndErrorEndsAtOnce) {
+  PtyOptions options;
+  options.linkPictures = false;
+  options.stdoutToFile = true;
+  auto pty = StartAtMenu(options);
+  GoToBlockScreen(*pty);
+  const std::optional<int> status = pty->WaitForExit(EndSeconds);
+  ASSERT_TRUE(status.has_value()) << "waited although stdout is not a terminal";
+  EXPECT_TRUE(ExitedWith(*status, 255)) << DescribeStatus(*status);
+  EXPECT_NE(pty->Output().find("File not found in module "), std::string::npos);
+  EXPECT_EQ(pty->Output().find(HitAnyKey), std::string::npos);
+  ExpectGivenBack(*pty);
+  EXPECT_EQ(std::filesystem::file_size(pty->StdoutFile()), 0u);
+}
+
+// Closing the master hangs the terminal up. The demo leads the session here, so the kernel
+// sends it SIGHUP; ignoring that (nohup), it notices the hang-up at its next poll or write and
+// ends with its hang-up status instead of spinning on "no key". With the pictures there, the
+// block screen is the guy scene, which sleeps between frames without polling the keyboard.
+TEST(TerminalEndToEnd, HangUpEndsTheDemo) {
+  for (const bool onBlockScreen : {false, true}) {
+    for (const bool sighupIgnored : {false, true}) {
+      SCOPED_TRACE(std::string(onBlockScreen ? "block screen" : "menu") +
+                   (sighupIgnored ? ", SIGHUP ignored" : ""));
+      PtyOptions options;
+      if (sighupIgnored) {
+        options.ignoredSignals = {SIGHUP};
+      }
+      auto pty = StartAtMenu(options);
+      if (onBlockScreen) {
+        GoToBlockScreen(*pty);
+      }
+      pty->HangUp();
+      const std::optional<int> status = pty->WaitForExit(EndSeconds);
+      ASSERT_TRUE(status.has_value()) << "still running after the hang-up";
+      if (sighupIgnored) {
+        EXPECT_TRUE(ExitedWith(*status, HangUpStatus)) << DescribeStatus(*status);
+      } else {
+        EXPECT_TRUE(KilledBy(*status, SIGHUP)) << DescribeStatus(*status);
+      }
+    }
+  }
+}
+
+TEST(TerminalEndToEnd, NoTerminalAtAllFailsAtOnceWithOneLine) {
+  const PlainRun run = RunWithoutTerminal(EndSeconds);
+  EXPECT_TRUE(ExitedWith(run.status, 255)) << DescribeStatus(run.status);
+  EXPECT_LT(run.seconds, 2.0);
+  ASSERT_FALSE(run.standardError.empty());
+  EXPECT_EQ(run.standardError.find('\n'), run.standardError.size() - 1) << run.standardError;
+  EXPECT_NE(run.standardError.find("terminal"), std::string::npos) << run.standardError;
+}
+
+// A megabyte of random bytes right after "2": the first key in it stops the pictures at the
+// first presentation. The terminal's signal characters are left out (they are the signal tests).
+TEST(TerminalEndToEnd, InputFloodEndsAtTheNextPoll) {
+  auto pty = StartAtMenu();
+  std::mt19937 generator(20240601);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string flood = "2";
+  const termios modes = pty->Modes();
+  while (flood.size() < (1 << 20)) {
+    const auto value = static_cast<unsigned char>(byte(generator));
+    if (value == modes.c_cc[VINTR] || value == modes.c_cc[VQUIT] || value == modes.c_cc[VSUSP]) {
+      continue;
+    }
+    flood += static_cast<char>(value);
+  }
+  const size_t taken = pty->Flood(flood, EndSeconds);
+  EXPECT_GT(taken, 1u);
+  const std::optional<int> status = pty->WaitForExit(EndSeconds);
+  ASSERT_TRUE(status.has_value()) << "still running after the flood";
+  EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
+  ExpectGivenBack(*pty);
+}
+
+// What a cell looks like: a space and a full block are one solid colour, whichever way it is made.
+struct Look {
+  char32_t glyph;
+  VtermColor ink;
+  VtermColor paper;
+  bool blink;
+  bool operator==(const Look&) const = default;
+};
+
+Look LookOf(const VtermCell& cell) {
+  if (cell.glyph == U' ') {
+    return Look{U' ', cell.paper, cell.paper, false};
+  }
+  if (cell.glyph == U'\u2588') {
+    return Look{U' ', cell.ink, cell.ink, cell.blink};
+  }
+  return Look{cell.glyph, cell.ink, cell.paper, cell.blink};
+}
+
+// Where two terminal screens differ, or "" when they show the same.
+std::string ScreenDifference(const VtermScreen& a, const VtermScreen& b) {
+  if (a.OnAlternateScreen() != b.OnAlternateScreen() || a.CursorVisible() != b.CursorVisible()) {
+    return "screen or cursor visibility";
+  }
+  for (int row = 1; row <= a.Rows(); ++row) {
+    for (int column = 1; column <= a.Columns(); ++column) {
+      if (!(LookOf(a.At(row, column)) == LookOf(b.At(row, column)))) {
+        return "row " + std::to_string(row) + " column " + std::to_string(column);
+      }
+    }
+  }
+  return "";
+}
+
+// Ctrl+Z from a job-control session: the terminal is given back while the demo is stopped, and
+// `fg` takes it again, on the screen it was on, and draws everything anew: the bytes after `fg`
+// alone bring a fresh terminal to the picture shown before the stop.
+TEST(TerminalEndToEnd, CtrlZGivesTheTerminalBackAndFgRedraws) {
+  for (const bool onBlockScreen : {false, true}) {
+    SCOPED_TRACE(onBlockScreen ? "block screen" : "menu");
+    PtyOptions options;
+    options.linkPictures = false;  // the block screen then waits at the error report
+    options.jobControl = true;
+    auto pty = StartAtMenu(options);
+    if (onBlockScreen) {
+      GoToBlockScreen(*pty);
+      ASSERT_TRUE(pty->WaitForOutput(HitAnyKey, StartSeconds));
+    }
+    VtermScreen beforeStop(50, 80);
+    beforeStop.Feed(pty->Output());
+    ASSERT_TRUE(pty->Send("\x1a"));
+    const std::optional<int> stop = pty->WaitForJobStop(EndSeconds);
+    ASSERT_EQ(stop, std::optional<int>(SIGTSTP));
+    ExpectGivenBack(*pty);
+
+    const size_t mark = pty->Output().size();
+    pty->ForegroundJob();
+    std::string difference;
+    EXPECT_TRUE(pty->WaitFor(
+        [&](const std::string& output) {
+          VtermScreen afterFg(50, 80);
+          afterFg.Feed(std::string_view(output).substr(mark));
+          difference = ScreenDifference(beforeStop, afterFg);
+          return difference.empty();
+        },
+        StartSeconds))
+        << "no full redraw after fg: differs at " << difference;
+    ExpectRawInput(pty->Modes());
+
+    pty->Signal(SIGTERM);
+    const std::optional<int> status = pty->WaitForExit(EndSeconds);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(KilledBy(*status, SIGTERM)) << DescribeStatus(*status);
+    ExpectGivenBack(*pty);
+  }
+}
+
+// Started with `&`, the demo stops at its first change of the terminal's modes (SIGTTOU),
+// leaving the terminal alone, and runs normally once brought to the foreground.
+TEST(TerminalEndToEnd, StartedInTheBackgroundWaitsForFg) {
+  PtyOptions options;
+  options.jobControl = true;
+  options.background = true;
+  PtyProcess pty(options);
+  const std::optional<int> stop = pty.WaitForJobStop(StartSeconds);
+  ASSERT_EQ(stop, std::optional<int>(SIGTTOU));
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
+  EXPECT_EQ(pty.Output(), "");
+  pty.ForegroundJob();
+  ASSERT_TRUE(pty.WaitForOutput(Menu, StartSeconds)) << pty.Output();
+  ASSERT_TRUE(pty.Send("2x"));
+  const std::optional<int> status = pty.WaitForExit(EndSeconds);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
+  ExpectGivenBack(pty);
+}
+
+// A stop from outside (SIGSTOP, which cannot be caught) and a resize both end in a full redraw.
+TEST(TerminalEndToEnd, ExternalStopAndResizeRedraw) {
+  auto pty = StartAtMenu();
+  pty->Signal(SIGSTOP);
+  ASSERT_EQ(pty->WaitForStop(EndSeconds), std::optional<int>(SIGSTOP));
+  size_t mark = pty->Output().size();
+  pty->Signal(SIGCONT);
+  EXPECT_TRUE(pty->WaitForOutput(Menu, StartSeconds, mark)) << "no redraw after SIGCONT";
+  ExpectRawInput(pty->Modes());
+
+  mark = pty->Output().size();
+  pty->Resize(50, 100);
+  EXPECT_TRUE(pty->WaitForOutput(Menu, StartSeconds, mark)) << "no redraw after a resize";
+
+  ASSERT_TRUE(pty->Send("2x"));
+  const std::optional<int> status = pty->WaitForExit(EndSeconds);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
+  ExpectGivenBack(*pty);
+}
+
+}  // namespace

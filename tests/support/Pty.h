@@ -1,0 +1,120 @@
+// Runs the real demo binary on a pseudo-terminal for end-to-end tests: its own session with the
+// pty as controlling terminal (or, for job control, as a job of a small shell-like parent), keys
+// sent through the master, everything it writes collected, waits bounded by timeouts, and the
+// slave's modes readable before and after.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PtyOptions {
+  int rows = 50;
+  int columns = 80;
+  // Extra environment entries, "NAME=value"; TERM is xterm-256color and COLORTERM unset unless
+  // given here.
+  std::vector<std::string> environment;
+  // Link the built pictures (build/pictures/*.raw) into the demo's working directory; without
+  // them the demo stops with "File not found" when the first picture is due.
+  bool linkPictures = true;
+  // Standard output goes to a file instead of the terminal.
+  bool stdoutToFile = false;
+  // Signals ignored when the demo starts, as nohup leaves SIGHUP.
+  std::vector<int> ignoredSignals;
+  // Run the demo as a job of a shell-like parent in the same session: its own process group,
+  // so that terminal stop signals reach it. The parent reports stops and continues on request.
+  bool jobControl = false;
+  // With jobControl: start as a background job (`demo &`), not given the terminal.
+  bool background = false;
+};
+
+// The state the bytes leave a terminal in, read from the escape sequences.
+struct TerminalEndState {
+  bool alternateScreen = false;
+  bool cursorVisible = true;
+  bool attributesReset = true;
+};
+
+TerminalEndState EndStateOf(std::string_view output);
+
+// Whether two sets of terminal modes are the same in every field that a program can set.
+bool SameModes(const termios& a, const termios& b);
+
+class PtyProcess {
+ public:
+  explicit PtyProcess(const PtyOptions& options = PtyOptions{});
+  ~PtyProcess();
+  PtyProcess(const PtyProcess&) = delete;
+  PtyProcess& operator=(const PtyProcess&) = delete;
+
+  // The demo's process id (with jobControl, the job's, not the parent's).
+  pid_t Pid() const { return demoPid_; }
+  // Everything the demo wrote to the terminal so far.
+  const std::string& Output() const { return output_; }
+  // The slave's modes now, and as they were before the demo started.
+  termios Modes() const;
+  const termios& ModesBefore() const { return modesBefore_; }
+  // The working directory the demo runs in and the file its stdout went to (stdoutToFile).
+  const std::string& Directory() const { return directory_; }
+  std::string StdoutFile() const { return directory_ + "/stdout.txt"; }
+
+  // Waits until the output so far meets `condition`; false on timeout.
+  bool WaitFor(const std::function<bool(const std::string& output)>& condition,
+               double timeoutSeconds);
+  // Waits until `text` appears in the output at or after `from`; false on timeout.
+  bool WaitForOutput(std::string_view text, double timeoutSeconds, size_t from = 0);
+  // Writes bytes to the master as keys typed (all of them, or false after the timeout).
+  bool Send(std::string_view bytes, double timeoutSeconds = 2.0);
+  // Writes as much of `bytes` as the terminal takes until the demo ends or the timeout passes;
+  // returns how many were taken.
+  size_t Flood(std::string_view bytes, double timeoutSeconds);
+  void Signal(int number) const;
+  // Sets the terminal's size, as a window resize does (the kernel sends SIGWINCH).
+  void Resize(int rows, int columns);
+  // Closes the master: the terminal hangs up.
+  void HangUp();
+
+  // The demo's wait status once it ends; nullopt on timeout. Output is collected meanwhile.
+  std::optional<int> WaitForExit(double timeoutSeconds);
+  // The signal that stopped the demo (it must not be a job-control run); nullopt on timeout.
+  std::optional<int> WaitForStop(double timeoutSeconds);
+  // jobControl: the signal that stopped the job, after the parent took the terminal back.
+  std::optional<int> WaitForJobStop(double timeoutSeconds);
+  // jobControl: gives the job the terminal and continues it, as `fg` does.
+  void ForegroundJob();
+
+ private:
+  // Reads what the demo wrote, waiting at most `timeoutSeconds` for the first bytes.
+  void Pump(double timeoutSeconds);
+  void StartDirect(const PtyOptions& options, int slave);
+  void StartJob(const PtyOptions& options, int slave);
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t childPid_ = -1;  // the process forked here: the demo, or the shell-like parent
+  pid_t demoPid_ = -1;
+  int eventsFd_ = -1;    // jobControl: the parent's reports
+  int commandsFd_ = -1;  // jobControl: requests to the parent
+  std::optional<int> exitStatus_;
+  termios modesBefore_{};
+  std::string output_;
+  std::string directory_;
+};
+
+struct PlainRun {
+  int status = 0;  // the wait status
+  std::string standardError;
+  double seconds = 0;
+};
+
+// Runs the demo in a new session with no controlling terminal, stdin from /dev/null and
+// stdout and stderr on pipes; kills it after the timeout.
+PlainRun RunWithoutTerminal(double timeoutSeconds);
+
+// The wait status as text for failure messages: "exit 0", "signal 2".
+std::string DescribeStatus(int status);
