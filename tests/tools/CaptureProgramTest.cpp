@@ -108,11 +108,17 @@ TEST_F(CaptureProgram, TheDemosOwnErrorIsShownAndTheCaptureStillMade) {
   EXPECT_NE(run.standardError.find("File not found"), std::string::npos) << run.standardError;
 }
 
-TEST_F(CaptureProgram, AnUnwritableRecordingIsAFailure) {
-  const ProgramRun run = Run({"--cast", directory_ + "/missing/demo.cast"}, PicturesDirectory());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.standardError.find("cannot write " + directory_ + "/missing/demo.cast"), std::string::npos)
-      << run.standardError;
+TEST_F(CaptureProgram, AFileThatCannotBeWrittenIsAFailure) {
+  const std::string missing = directory_ + "/missing";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--cast", missing + "/demo.cast"}, "cannot write " + missing + "/demo.cast: No such file or directory"},
+      {{"--screenshot", "3:" + missing + "/shot.png"}, "cannot write " + missing + "/shot.png"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const ProgramRun run = Run(arguments, PicturesDirectory());
+    EXPECT_EQ(run.status, 1) << message;
+    EXPECT_NE(run.standardError.find("quiet-rain-capture: " + message), std::string::npos) << run.standardError;
+  }
 }
 
 }  // namespace
