@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev libncurses-dev
-          libpng-dev zlib1g-dev clang-14 libclang-rt-14-dev kbd ncurses-term)
+          libpng-dev zlib1g-dev clang-14 libclang-rt-14-dev console-setup-linux ncurses-term)
 
 missing=()
 for package in "${packages[@]}"; do
