@@ -47,28 +47,38 @@ constexpr std::array<char32_t, 256> Cp437Table = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
 
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t byte) { return Cp437Table[byte]; }
 
+Utf8Bytes Utf8Of(char32_t codePoint) {
+  Utf8Bytes utf8;
+  auto put = [&utf8](uint32_t byte) { utf8.bytes[static_cast<size_t>(utf8.length++)] = static_cast<char>(byte); };
+  const auto code = static_cast<uint32_t>(codePoint);
+  if (code < 0x80) {
+    put(code);
+  } else if (code < 0x800) {
+    put(0xC0 | (code >> 6));
+    put(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    put(0xE0 | (code >> 12));
+    put(0x80 | ((code >> 6) & 0x3F));
+    put(0x80 | (code & 0x3F));
+  } else {
+    put(0xF0 | (code >> 18));
+    put(0x80 | ((code >> 12) & 0x3F));
+    put(0x80 | ((code >> 6) & 0x3F));
+    put(0x80 | (code & 0x3F));
+  }
+  return utf8;
+}
+
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 3);
   for (const char byte : bytes) {
-    AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(byte)));
+    out += Utf8Of(Cp437ToUnicode(static_cast<uint8_t>(byte))).View();
   }
   return out;
 }

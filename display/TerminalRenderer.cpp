@@ -99,22 +99,6 @@ struct GlyphBytes {
   std::array<char32_t, 256> code{};
 };
 
-int EncodeUtf8(char32_t code, char* into) {
-  if (code < 0x80) {
-    into[0] = static_cast<char>(code);
-    return 1;
-  }
-  if (code < 0x800) {
-    into[0] = static_cast<char>(0xC0 | (code >> 6));
-    into[1] = static_cast<char>(0x80 | (code & 0x3F));
-    return 2;
-  }
-  into[0] = static_cast<char>(0xE0 | (code >> 12));
-  into[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-  into[2] = static_cast<char>(0x80 | (code & 0x3F));
-  return 3;
-}
-
 const GlyphBytes& Glyphs() {
   static const GlyphBytes table = [] {
     GlyphBytes made;
@@ -220,7 +204,9 @@ void PutLook(Scratch& s, SgrState& sgr, Look look) {
     }
   }
   PutSgr(s, sgr, ink, paper, BlinkOf(look));
-  s.length += EncodeUtf8(shown, s.text + s.length);
+  const Utf8Bytes utf8 = Utf8Of(shown);
+  std::memcpy(s.text + s.length, utf8.bytes.data(), static_cast<size_t>(utf8.length));
+  s.length += utf8.length;
 }
 
 // --- Layout ---------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "scenes/FrameScenes.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Simulate.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace {
 
@@ -60,24 +61,14 @@ std::vector<int> Colours(const std::vector<Shown>& shown) {
   return colours;
 }
 
-class FrameScenes : public testing::Test {
+class FrameScenes : public InTemporaryDirectory {
  protected:
   void SetUp() override {
-    home = fs::current_path();
-    char pattern[] = "/tmp/frame-scenes-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
+    InTemporaryDirectory::SetUp();
     for (const TestPicture& picture : TestPictures) {
       std::ofstream(directory / picture.name, std::ios::binary) << std::string(4000, static_cast<char>(picture.colour));
     }
-    fs::current_path(directory);
   }
-  void TearDown() override {
-    fs::current_path(home);
-    fs::remove_all(directory);
-  }
-  fs::path home;
-  fs::path directory;
 };
 
 struct SceneCase {

@@ -24,6 +24,7 @@
 #include "scenes/RawImage.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Simulate.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace {
 
@@ -78,22 +79,7 @@ LoadOutcome Load(const std::string& name) {
   return outcome;
 }
 
-class LoaderFiles : public testing::Test {
- protected:
-  void SetUp() override {
-    home = fs::current_path();
-    char pattern[] = "/tmp/raw-image-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
-    fs::current_path(directory);
-  }
-  void TearDown() override {
-    fs::current_path(home);
-    fs::remove_all(directory);
-  }
-  fs::path home;
-  fs::path directory;
-};
+class LoaderFiles : public InTemporaryDirectory {};
 
 struct ReadableCase {
   const char* name;

@@ -1,5 +1,7 @@
 #include "tests/support/VtermScreen.h"
 
+#include "display/Cp437.h"
+
 #include <array>
 
 extern "C" {
@@ -57,24 +59,6 @@ VtermColor Convert(const VTermColor& color, bool foreground) {
   return out;
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 }  // namespace
 
 uint32_t VgaRgb(int vga) { return Palette[static_cast<size_t>(vga & 15)]; }
@@ -122,7 +106,7 @@ std::string VtermScreen::RowText(int row) const {
   size_t keep = 0;
   for (int column = 1; column <= columns_; ++column) {
     const char32_t glyph = At(row, column).glyph;
-    AppendUtf8(text, glyph);
+    text += Utf8Of(glyph).View();
     if (glyph != U' ') {
       keep = text.size();
     }
