@@ -288,8 +288,9 @@ void Close() {
       }
     }
     MirrorAlternateScreen(false);
-    SetModes(terminal.found);
   }
+  // Also after a hang-up: a terminal that only stalled is still there to take its modes back.
+  SetModes(terminal.found);
   fcntl(terminal.fd, F_SETFL, terminal.foundFlags);
   RemoveTerminalSignals();
   close(terminal.fd);

@@ -90,13 +90,16 @@ void WriteFromHandler(int fd, const char* bytes, size_t length) {
 // The restore itself, async-signal-safe.
 void Restore() {
   const int fd = terminalFd;
-  if (fd < 0 || terminalGone) {
+  if (fd < 0) {
     return;
   }
-  if (onAlternateScreen) {
-    WriteFromHandler(fd, RestoreAlternate, sizeof RestoreAlternate - 1);
-  } else {
-    WriteFromHandler(fd, RestoreNormal, sizeof RestoreNormal - 1);
+  // A terminal that went away takes no more bytes; one that only stalled still takes its modes.
+  if (terminalGone == 0) {
+    if (onAlternateScreen) {
+      WriteFromHandler(fd, RestoreAlternate, sizeof RestoreAlternate - 1);
+    } else {
+      WriteFromHandler(fd, RestoreNormal, sizeof RestoreNormal - 1);
+    }
   }
   tcsetattr(fd, TCSANOW, &foundModes);
   fcntl(fd, F_SETFL, foundFlags);

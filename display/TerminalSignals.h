@@ -27,7 +27,7 @@ void RemoveTerminalSignals();
 // that a restore from a handler also leaves it.
 void MirrorAlternateScreen(bool onAlternate);
 
-// The terminal has gone away: the handlers no longer write to it or set its modes.
+// The terminal has gone away (or stalled for good): the handlers no longer write to it.
 void ForgetTerminal();
 
 // True once after a resize (SIGWINCH) or a continue (SIGCONT).

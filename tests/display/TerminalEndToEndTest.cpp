@@ -32,6 +32,7 @@ bool KilledBy(int status, int number) { return WIFSIGNALED(status) && WTERMSIG(s
 
 void ExpectGivenBack(const PtyProcess& pty) {
   EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore())) << "terminal modes changed";
+  EXPECT_EQ(pty.StatusFlags(), pty.StatusFlagsBefore()) << "the shell's file status flags changed";
   const TerminalEndState end = EndStateOf(pty.Output());
   EXPECT_FALSE(end.alternateScreen) << "left on the alternate screen";
   EXPECT_TRUE(end.cursorVisible) << "cursor left hidden";
@@ -61,6 +62,7 @@ void GoToBlockScreen(PtyProcess& pty) {
 TEST(TerminalEndToEnd, KeyStopShowsTheBlackBlockScreenAndGivesTheTerminalBack) {
   auto pty = StartAtMenu();
   ExpectRawInput(pty->Modes());
+  EXPECT_EQ(pty->StatusFlags(), pty->StatusFlagsBefore()) << "the shell's file status flags changed";
   // The second key is already waiting when the block screen is first presented.
   ASSERT_TRUE(pty->Send("2x"));
   const std::optional<int> status = pty->WaitForExit(EndSeconds);

@@ -54,6 +54,11 @@ std::vector<std::string> DemoEnvironment(const PtyOptions& options) {
   return entries;
 }
 
+// The child's routine runs below the test framework's frames, which would catch an exception and
+// go on running tests in the child; an exception escaping here ends in std::terminate instead,
+// as it would in the demo.
+int RunChildMain(const std::function<int()>& childMain) noexcept { return childMain(); }
+
 // In the forked child, just before the demo starts: the directory, the redirections, the signal
 // dispositions and then the binary itself. Never returns.
 [[noreturn]] void ExecDemo(const PtyOptions& options, const std::string& directory,
@@ -80,6 +85,9 @@ std::vector<std::string> DemoEnvironment(const PtyOptions& options) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (options.childMain) {
+    _exit(RunChildMain(options.childMain));
+  }
   std::vector<char*> envp;
   for (const std::string& entry : environment) {
     envp.push_back(const_cast<char*>(entry.c_str()));
@@ -232,6 +240,7 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
     throw std::runtime_error(std::string("openpty failed: ") + std::strerror(errno));
   }
   tcgetattr(slave, &modesBefore_);
+  flagsBefore_ = fcntl(slave, F_GETFL);
   if (options.jobControl) {
     StartJob(options, slave);
   } else {
@@ -322,6 +331,10 @@ termios PtyProcess::Modes() const {
   tcgetattr(slave_, &modes);
   return modes;
 }
+
+int PtyProcess::StatusFlags() const { return fcntl(slave_, F_GETFL); }
+
+void PtyProcess::SuspendOutput(bool suspended) const { tcflow(slave_, suspended ? TCOOFF : TCOON); }
 
 void PtyProcess::Pump(double timeoutSeconds) {
   if (master_ < 0) {

@@ -31,6 +31,9 @@ struct PtyOptions {
   bool jobControl = false;
   // With jobControl: start as a background job (`demo &`), not given the terminal.
   bool background = false;
+  // When set, the child runs this instead of the demo binary, on the same terminal and with the
+  // same set-up, and exits with its result: for tests of the back end inside a process.
+  std::function<int()> childMain;
 };
 
 // The state the bytes leave a terminal in, read from the escape sequences.
@@ -59,6 +62,12 @@ class PtyProcess {
   // The slave's modes now, and as they were before the demo started.
   termios Modes() const;
   const termios& ModesBefore() const { return modesBefore_; }
+  // The file status flags of the demo's standard input (shared with the slave kept here), now
+  // and before the demo started.
+  int StatusFlags() const;
+  int StatusFlagsBefore() const { return flagsBefore_; }
+  // Suspends or resumes the terminal's output, as a terminal that stops reading would.
+  void SuspendOutput(bool suspended) const;
   // The working directory the demo runs in and the file its stdout went to (stdoutToFile).
   const std::string& Directory() const { return directory_; }
   std::string StdoutFile() const { return directory_ + "/stdout.txt"; }
@@ -102,6 +111,7 @@ class PtyProcess {
   int commandsFd_ = -1;  // jobControl: requests to the parent
   std::optional<int> exitStatus_;
   termios modesBefore_{};
+  int flagsBefore_ = 0;
   std::string output_;
   std::string directory_;
 };

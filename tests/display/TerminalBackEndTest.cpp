@@ -1,0 +1,209 @@
+// The terminal back end inside a child process on a pseudo-terminal: crashes of every kind give
+// the terminal back before the process dies by its signal, a stalled terminal cannot hold the
+// program forever, and the sleep wakes for keys only when asked to and for a resize always.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "display/BackEnd.h"
+#include "display/ProgramEnd.h"
+#include "display/TerminalBackEnd.h"
+#include "display/TerminalRenderer.h"
+#include "tests/support/Pty.h"
+
+namespace {
+
+constexpr char EnterAlternate[] = "\x1b[?1049h";
+
+double Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// In the child: the back end opened and the terminal put on the alternate screen, as the block
+// scenes leave it.
+BackEnd OpenOnAlternateScreen() {
+  const BackEnd backEnd = OpenTerminalBackEnd();
+  ResetRenderer(backEnd.colorMode, backEnd.terminalSize());
+  TextScreen screen;
+  screen.rows = BlockRows;
+  backEnd.writeOutput(RenderRefresh(screen));
+  return backEnd;
+}
+
+void ExpectGivenBack(const PtyProcess& pty) {
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore())) << "terminal modes changed";
+  EXPECT_EQ(pty.StatusFlags(), pty.StatusFlagsBefore());
+  const TerminalEndState end = EndStateOf(pty.Output());
+  EXPECT_FALSE(end.alternateScreen) << "left on the alternate screen";
+  EXPECT_TRUE(end.cursorVisible) << "cursor left hidden";
+  EXPECT_TRUE(end.attributesReset) << "attributes left set";
+}
+
+struct CrashCase {
+  const char* name;
+  void (*crash)();
+  int signal;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
+
+// A store into a read-only page: a real fault that no sanitizer reports first.
+void WriteReadOnlyPage() {
+  void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *static_cast<volatile char*>(page) = 1;
+}
+void Trap() { __builtin_trap(); }
+void Terminate() { std::terminate(); }
+void ThrowUncaught() { throw std::runtime_error("nobody catches this"); }
+void Abort() { std::abort(); }
+
+class Crash : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(Crash, GivesTheTerminalBackAndDiesByItsSignal) {
+  const CrashCase c = GetParam();
+  PtyOptions options;
+  options.childMain = [c]() {
+    OpenOnAlternateScreen();
+    c.crash();
+    return 0;
+  };
+  PtyProcess pty(options);
+  const std::optional<int> status = pty.WaitForExit(5.0);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << DescribeStatus(*status);
+  ASSERT_NE(pty.Output().find(EnterAlternate), std::string::npos) << "never reached the crash";
+  ExpectGivenBack(pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, Crash,
+                         ::testing::Values(CrashCase{"Segv", WriteReadOnlyPage, SIGSEGV},
+                                           CrashCase{"Ill", Trap, SIGILL},
+                                           CrashCase{"Terminate", Terminate, SIGABRT},
+                                           CrashCase{"Uncaught", ThrowUncaught, SIGABRT},
+                                           CrashCase{"Abort", Abort, SIGABRT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal that takes no output (its output suspended) makes a write give up within seconds:
+// the demo ends with the hang-up status, and the modes are set back all the same.
+TEST(TerminalBackEnd, StalledTerminalEndsTheWriteInBoundedTime) {
+  PtyOptions options;
+  options.childMain = []() {
+    const BackEnd backEnd = OpenTerminalBackEnd();
+    const std::string frame(1 << 20, 'x');
+    int status = 0;
+    try {
+      backEnd.writeOutput(frame);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    backEnd.writeOutput("after");  // the terminal counts as gone: nothing, and no exception
+    backEnd.close();
+    return status;
+  };
+  PtyProcess pty(options);
+  pty.SuspendOutput(true);
+  const double start = Now();
+  const std::optional<int> status = pty.WaitForExit(10.0);
+  const double seconds = Now() - start;
+  pty.SuspendOutput(false);
+  ASSERT_TRUE(status.has_value()) << "the write hangs";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 129) << DescribeStatus(*status);
+  EXPECT_LT(seconds, 6.0);
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
+}
+
+// A deadly signal while the terminal is stalled: the restore string cannot get through, but the
+// handler gives up on it quickly, sets the modes back and the program still dies by the signal.
+TEST(TerminalBackEnd, SignalDuringAStalledWriteStillEndsPromptly) {
+  PtyOptions options;
+  options.childMain = []() {
+    const BackEnd backEnd = OpenOnAlternateScreen();
+    std::fputs("stalling\n", stderr);
+    backEnd.writeOutput(std::string(1 << 20, 'x'));
+    return 0;
+  };
+  PtyProcess pty(options);
+  ASSERT_TRUE(pty.WaitForOutput("stalling", 5.0));
+  pty.SuspendOutput(true);
+  pty.Signal(SIGTERM);
+  const double start = Now();
+  const std::optional<int> status = pty.WaitForExit(5.0);
+  const double seconds = Now() - start;
+  pty.SuspendOutput(false);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << DescribeStatus(*status);
+  EXPECT_LT(seconds, 2.0);
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
+}
+
+// The sleep: a waiting key ends it only when keys should wake it, a resize ends it always and
+// asks for one repaint. The child reports what it measured in its exit status, bit by bit.
+TEST(TerminalBackEnd, SleepWakesForKeysOnlyWhenAskedAndForAResize) {
+  PtyOptions options;
+  options.childMain = []() {
+    const BackEnd backEnd = OpenTerminalBackEnd();
+    int failures = 0;
+    std::fputs("ready\n", stderr);
+    // Wait for the test's key, then leave it unread.
+    backEnd.sleepUntil(backEnd.monotonicSeconds() + 5.0, true);
+    double start = backEnd.monotonicSeconds();
+    backEnd.sleepUntil(start + 0.3, false);
+    failures |= backEnd.monotonicSeconds() - start < 0.29 ? 1 : 0;  // woke for the key
+    start = backEnd.monotonicSeconds();
+    backEnd.sleepUntil(start + 3.0, true);
+    failures |= backEnd.monotonicSeconds() - start > 1.0 ? 2 : 0;  // did not wake for it
+    failures |= backEnd.readInput() != "k" ? 4 : 0;
+    failures |= backEnd.takeRepaintRequest() ? 8 : 0;
+    std::fputs("sleeping\n", stderr);
+    start = backEnd.monotonicSeconds();
+    backEnd.sleepUntil(start + 5.0, false);
+    failures |= backEnd.monotonicSeconds() - start > 3.0 ? 16 : 0;  // the resize did not wake it
+    failures |= !backEnd.takeRepaintRequest() ? 32 : 0;
+    failures |= backEnd.takeRepaintRequest() ? 64 : 0;  // true only once
+    const TerminalSize size = backEnd.terminalSize();
+    failures |= size.columns != 100 || size.rows != 40 ? 128 : 0;
+    backEnd.close();
+    return failures;
+  };
+  PtyProcess pty(options);
+  ASSERT_TRUE(pty.WaitForOutput("ready", 5.0));
+  ASSERT_TRUE(pty.Send("k"));
+  ASSERT_TRUE(pty.WaitForOutput("sleeping", 5.0));
+  pty.Resize(40, 100);
+  const std::optional<int> status = pty.WaitForExit(8.0);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
+  ExpectGivenBack(pty);
+}
+
+// Closing is idempotent and gives back exactly what was found, also when called twice.
+TEST(TerminalBackEnd, CloseTwiceGivesTheTerminalBackOnce) {
+  PtyOptions options;
+  options.childMain = []() {
+    const BackEnd backEnd = OpenOnAlternateScreen();
+    backEnd.close();
+    backEnd.close();
+    std::fputs("closed\n", stderr);
+    return 0;
+  };
+  PtyProcess pty(options);
+  const std::optional<int> status = pty.WaitForExit(5.0);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
+  ExpectGivenBack(pty);
+  const std::string& output = pty.Output();
+  const size_t leave = output.find("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_EQ(output.find("\x1b[?1049l", leave + 1), std::string::npos) << "restored twice";
+}
+
+}  // namespace
