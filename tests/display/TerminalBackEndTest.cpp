@@ -39,15 +39,6 @@ BackEnd OpenOnAlternateScreen() {
   return backEnd;
 }
 
-void ExpectGivenBack(const PtyProcess& pty) {
-  EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore())) << "terminal modes changed";
-  EXPECT_EQ(pty.StatusFlags(), pty.StatusFlagsBefore());
-  const TerminalEndState end = EndStateOf(pty.Output());
-  EXPECT_FALSE(end.alternateScreen) << "left on the alternate screen";
-  EXPECT_TRUE(end.cursorVisible) << "cursor left hidden";
-  EXPECT_TRUE(end.attributesReset) << "attributes left set";
-}
-
 struct CrashCase {
   const char* name;
   void (*crash)();
@@ -81,7 +72,7 @@ TEST_P(Crash, GivesTheTerminalBackAndDiesByItsSignal) {
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << DescribeStatus(*status);
   ASSERT_NE(pty.Output().find(EnterAlternate), std::string::npos) << "never reached the crash";
-  ExpectGivenBack(pty);
+  ExpectTerminalGivenBack(pty);
 }
 
 INSTANTIATE_TEST_SUITE_P(Crashes, Crash,
@@ -182,7 +173,7 @@ TEST(TerminalBackEnd, SleepWakesForKeysOnlyWhenAskedAndForAResize) {
   const std::optional<int> status = pty.WaitForExit(8.0);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
-  ExpectGivenBack(pty);
+  ExpectTerminalGivenBack(pty);
 }
 
 // Closing is idempotent and gives back exactly what was found, also when called twice.
@@ -199,7 +190,7 @@ TEST(TerminalBackEnd, CloseTwiceGivesTheTerminalBackOnce) {
   const std::optional<int> status = pty.WaitForExit(5.0);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
-  ExpectGivenBack(pty);
+  ExpectTerminalGivenBack(pty);
   const std::string& output = pty.Output();
   const size_t leave = output.find("\x1b[?1049l");
   ASSERT_NE(leave, std::string::npos);

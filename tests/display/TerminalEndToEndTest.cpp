@@ -30,15 +30,6 @@ constexpr int HangUpStatus = 129;
 bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 bool KilledBy(int status, int number) { return WIFSIGNALED(status) && WTERMSIG(status) == number; }
 
-void ExpectGivenBack(const PtyProcess& pty) {
-  EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore())) << "terminal modes changed";
-  EXPECT_EQ(pty.StatusFlags(), pty.StatusFlagsBefore()) << "the shell's file status flags changed";
-  const TerminalEndState end = EndStateOf(pty.Output());
-  EXPECT_FALSE(end.alternateScreen) << "left on the alternate screen";
-  EXPECT_TRUE(end.cursorVisible) << "cursor left hidden";
-  EXPECT_TRUE(end.attributesReset) << "attributes left set";
-}
-
 // Raw input, signals kept: what the demo runs in.
 void ExpectRawInput(const termios& modes) {
   EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), 0u);
@@ -68,7 +59,7 @@ TEST(TerminalEndToEnd, KeyStopShowsTheBlackBlockScreenAndGivesTheTerminalBack) {
   const std::optional<int> status = pty->WaitForExit(EndSeconds);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
-  ExpectGivenBack(*pty);
+  ExpectTerminalGivenBack(*pty);
 
   // What the alternate screen showed just before the demo left it: 80 x 50 black cells.
   const std::string& output = pty->Output();
@@ -120,7 +111,7 @@ TEST_P(DeadlySignal, RestoresAndDiesByIt) {
   const std::optional<int> status = pty->WaitForExit(EndSeconds);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(KilledBy(*status, c.number)) << DescribeStatus(*status);
-  ExpectGivenBack(*pty);
+  ExpectTerminalGivenBack(*pty);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,7 +146,7 @@ TEST(TerminalEndToEnd, ErrorReportWaitsForAKeyAndEndsWith255) {
   }
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(ExitedWith(*status, 255)) << DescribeStatus(*status);
-  ExpectGivenBack(*pty);
+  ExpectTerminalGivenBack(*pty);
   const std::string& output = pty->Output();
   const size_t leave = output.rfind(LeaveAlternate);
   ASSERT_NE(leave, std::string::npos);
@@ -175,7 +166,7 @@ TEST(TerminalEndToEnd, RedirectedStdoutStillShowsAndErrorEndsAtOnce) {
   EXPECT_TRUE(ExitedWith(*status, 255)) << DescribeStatus(*status);
   EXPECT_NE(pty->Output().find("File not found in module "), std::string::npos);
   EXPECT_EQ(pty->Output().find(HitAnyKey), std::string::npos);
-  ExpectGivenBack(*pty);
+  ExpectTerminalGivenBack(*pty);
   EXPECT_EQ(std::filesystem::file_size(pty->StdoutFile()), 0u);
 }
 
@@ -237,7 +228,7 @@ TEST(TerminalEndToEnd, InputFloodEndsAtTheNextPoll) {
   const std::optional<int> status = pty->WaitForExit(EndSeconds);
   ASSERT_TRUE(status.has_value()) << "still running after the flood";
   EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
-  ExpectGivenBack(*pty);
+  ExpectTerminalGivenBack(*pty);
 }
 
 // What a cell looks like: a space and a full block are one solid colour, whichever way it is made.
@@ -293,7 +284,7 @@ TEST(TerminalEndToEnd, CtrlZGivesTheTerminalBackAndFgRedraws) {
     ASSERT_TRUE(pty->Send("\x1a"));
     const std::optional<int> stop = pty->WaitForJobStop(EndSeconds);
     ASSERT_EQ(stop, std::optional<int>(SIGTSTP));
-    ExpectGivenBack(*pty);
+    ExpectTerminalGivenBack(*pty);
 
     const size_t mark = pty->Output().size();
     pty->ForegroundJob();
@@ -313,7 +304,7 @@ TEST(TerminalEndToEnd, CtrlZGivesTheTerminalBackAndFgRedraws) {
     const std::optional<int> status = pty->WaitForExit(EndSeconds);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(KilledBy(*status, SIGTERM)) << DescribeStatus(*status);
-    ExpectGivenBack(*pty);
+    ExpectTerminalGivenBack(*pty);
   }
 }
 
@@ -334,7 +325,7 @@ TEST(TerminalEndToEnd, StartedInTheBackgroundWaitsForFg) {
   const std::optional<int> status = pty.WaitForExit(EndSeconds);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
-  ExpectGivenBack(pty);
+  ExpectTerminalGivenBack(pty);
 }
 
 // A stop from outside (SIGSTOP, which cannot be caught) and a resize both end in a full redraw.
@@ -355,7 +346,7 @@ TEST(TerminalEndToEnd, ExternalStopAndResizeRedraw) {
   const std::optional<int> status = pty->WaitForExit(EndSeconds);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
-  ExpectGivenBack(*pty);
+  ExpectTerminalGivenBack(*pty);
 }
 
 }  // namespace

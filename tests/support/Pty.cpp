@@ -1,5 +1,7 @@
 #include "tests/support/Pty.h"
 
+#include <gtest/gtest.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -560,6 +562,15 @@ PlainRun RunWithoutTerminal(double timeoutSeconds) {
   close(out[0]);
   close(err[0]);
   return run;
+}
+
+void ExpectTerminalGivenBack(const PtyProcess& pty) {
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore())) << "terminal modes changed";
+  EXPECT_EQ(pty.StatusFlags(), pty.StatusFlagsBefore()) << "the file status flags changed";
+  const TerminalEndState end = EndStateOf(pty.Output());
+  EXPECT_FALSE(end.alternateScreen) << "left on the alternate screen";
+  EXPECT_TRUE(end.cursorVisible) << "cursor left hidden";
+  EXPECT_TRUE(end.attributesReset) << "attributes left set";
 }
 
 std::string DescribeStatus(int status) {

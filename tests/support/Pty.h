@@ -126,5 +126,10 @@ struct PlainRun {
 // stdout and stderr on pipes; kills it after the timeout.
 PlainRun RunWithoutTerminal(double timeoutSeconds);
 
+// Checks, as test expectations, that the terminal is as the demo found it: the slave's modes and
+// file status flags as before, and the output ending on the normal screen with the cursor shown
+// and the attributes reset.
+void ExpectTerminalGivenBack(const PtyProcess& pty);
+
 // The wait status as text for failure messages: "exit 0", "signal 2".
 std::string DescribeStatus(int status);
