@@ -3,9 +3,11 @@
 // program forever, and the sleep wakes for keys only when asked to and for a resize always.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -112,20 +114,28 @@ TEST(TerminalBackEnd, StalledTerminalEndsTheWriteInBoundedTime) {
   EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
 }
 
-// A deadly signal while the terminal is stalled: the restore string cannot get through, but the
-// handler gives up on it quickly, sets the modes back and the program still dies by the signal.
-TEST(TerminalBackEnd, SignalDuringAStalledWriteStillEndsPromptly) {
+// A deadly signal while the terminal is stalled and full: the restore string cannot get through,
+// but the handler gives up on it quickly, sets the modes back and the program still dies by the
+// signal. The child fills the terminal's buffer itself once the test has suspended the output.
+TEST(TerminalBackEnd, SignalWhileTheTerminalIsStalledStillEndsPromptly) {
   PtyOptions options;
   options.childMain = []() {
     const BackEnd backEnd = OpenOnAlternateScreen();
-    std::fputs("stalling\n", stderr);
-    backEnd.writeOutput(std::string(1 << 20, 'x'));
+    std::fputs("ready\n", stderr);
+    while (backEnd.readInput().empty()) {
+      backEnd.sleepUntil(backEnd.monotonicSeconds() + 1.0, true);
+    }
+    const int terminal = open("/dev/tty", O_WRONLY | O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    while (write(terminal, filler.data(), filler.size()) > 0) {
+    }
+    raise(SIGTERM);
     return 0;
   };
   PtyProcess pty(options);
-  ASSERT_TRUE(pty.WaitForOutput("stalling", 5.0));
+  ASSERT_TRUE(pty.WaitForOutput("ready", 5.0));
   pty.SuspendOutput(true);
-  pty.Signal(SIGTERM);
+  ASSERT_TRUE(pty.Send("g"));
   const double start = Now();
   const std::optional<int> status = pty.WaitForExit(5.0);
   const double seconds = Now() - start;

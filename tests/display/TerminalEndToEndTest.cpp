@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,12 @@ constexpr double EndSeconds = 5.0;
 // The status a hang-up ends the demo with when SIGHUP itself does not (it was ignored).
 constexpr int HangUpStatus = 129;
 
+double Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 bool KilledBy(int status, int number) { return WIFSIGNALED(status) && WTERMSIG(status) == number; }
 
@@ -37,9 +46,19 @@ void ExpectRawInput(const termios& modes) {
   EXPECT_EQ(modes.c_iflag & ICRNL, 0u);
 }
 
+// Waits until `text` has come after `from` and the frame that brought it is complete: the read
+// may split one refresh, which ends with the end of synchronised output.
+bool WaitForFrame(PtyProcess& pty, std::string_view text, size_t from = 0) {
+  return pty.WaitFor(
+      [&](const std::string& output) {
+        return output.find(text, from) != std::string::npos && output.ends_with("\x1b[?2026l");
+      },
+      StartSeconds);
+}
+
 std::unique_ptr<PtyProcess> StartAtMenu(const PtyOptions& options = PtyOptions{}) {
   auto pty = std::make_unique<PtyProcess>(options);
-  EXPECT_TRUE(pty->WaitForOutput(Menu, StartSeconds)) << "no menu; output: " << pty->Output();
+  EXPECT_TRUE(WaitForFrame(*pty, Menu)) << "no menu; output: " << pty->Output();
   return pty;
 }
 
@@ -135,7 +154,7 @@ TEST(TerminalEndToEnd, ErrorReportWaitsForAKeyAndEndsWith255) {
   options.linkPictures = false;
   auto pty = StartAtMenu(options);
   GoToBlockScreen(*pty);
-  ASSERT_TRUE(pty->WaitForOutput(HitAnyKey, StartSeconds)) << pty->Output();
+  ASSERT_TRUE(WaitForFrame(*pty, HitAnyKey)) << pty->Output();
   EXPECT_NE(pty->Output().find("File not found in module "), std::string::npos);
   EXPECT_FALSE(pty->WaitForExit(0.3).has_value()) << "ended without waiting for a key";
   // Keys that come during the report's short pause are thrown away; keep typing until one counts.
@@ -169,6 +188,74 @@ TEST(TerminalEndToEnd, RedirectedStdoutStillShowsAndErrorEndsAtOnce) {
   ExpectTerminalGivenBack(*pty);
   EXPECT_EQ(std::filesystem::file_size(pty->StdoutFile()), 0u);
 }
+
+struct BadPicture {
+  const char* name;
+  const char* picture;  // the file it takes the place of
+  void (*make)(const std::string& path);
+  bool whileRunning;    // made after "2", before the file is due
+};
+
+void PrintTo(const BadPicture& c, std::ostream* out) { *out << c.name; }
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void MakeNothing(const std::string&) {}
+void MakeWithMark(const std::string& path) { WriteBytes(path, std::string(3999, '\x07') + '\x1a'); }
+void MakeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }
+void MakeDirectory(const std::string& path) { std::filesystem::create_directory(path); }
+void MakeUnreadable(const std::string& path) {
+  WriteBytes(path, std::string(4000, '\x07'));
+  chmod(path.c_str(), 0);
+}
+void MakeTooLong(const std::string& path) { WriteBytes(path, std::string(32768, '\x07')); }
+void MakeEndless(const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }
+
+class PictureFailure : public ::testing::TestWithParam<BadPicture> {};
+
+// Whatever stands in a picture's place, the demo reports it and ends with 255 within a second of
+// the moment the file is due; nothing hangs. Stdout goes to a file, so there is no key wait.
+TEST_P(PictureFailure, ReportsAndEndsAtOnce) {
+  const BadPicture& c = GetParam();
+  if (c.make == MakeUnreadable && geteuid() == 0) {
+    GTEST_SKIP() << "root reads every file";
+  }
+  PtyOptions options;
+  options.stdoutToFile = true;
+  auto pty = StartAtMenu(options);
+  const std::string path = pty->Directory() + "/" + c.picture;
+  std::filesystem::remove(path);
+  if (!c.whileRunning) {
+    c.make(path);
+  }
+  ASSERT_TRUE(pty->Send("2"));
+  const double start = Now();
+  if (c.whileRunning) {
+    c.make(path);
+  }
+  const std::optional<int> status = pty->WaitForExit(EndSeconds);
+  const double seconds = Now() - start;
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(ExitedWith(*status, 255)) << DescribeStatus(*status);
+  // gubbe2.raw is due half a second after the first frame.
+  EXPECT_LT(seconds, c.whileRunning ? 1.5 : 1.0);
+  EXPECT_NE(pty->Output().find(" in module "), std::string::npos);
+  ExpectTerminalGivenBack(*pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InPlaceOfAPicture, PictureFailure,
+    ::testing::Values(BadPicture{"Missing", "gubbe1.raw", MakeNothing, false},
+                      BadPicture{"Byte26", "gubbe1.raw", MakeWithMark, false},
+                      BadPicture{"Fifo", "gubbe1.raw", MakeFifo, false},
+                      BadPicture{"Directory", "gubbe1.raw", MakeDirectory, false},
+                      BadPicture{"Unreadable", "gubbe1.raw", MakeUnreadable, false},
+                      BadPicture{"TooLong", "gubbe1.raw", MakeTooLong, false},
+                      BadPicture{"LinkToDevZero", "gubbe1.raw", MakeEndless, false},
+                      BadPicture{"DeletedWhileRunning", "gubbe2.raw", MakeNothing, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Closing the master hangs the terminal up. The demo leads the session here, so the kernel
 // sends it SIGHUP; ignoring that (nohup), it notices the hang-up at its next poll or write and
@@ -277,7 +364,7 @@ TEST(TerminalEndToEnd, CtrlZGivesTheTerminalBackAndFgRedraws) {
     auto pty = StartAtMenu(options);
     if (onBlockScreen) {
       GoToBlockScreen(*pty);
-      ASSERT_TRUE(pty->WaitForOutput(HitAnyKey, StartSeconds));
+      ASSERT_TRUE(WaitForFrame(*pty, HitAnyKey));
     }
     VtermScreen beforeStop(50, 80);
     beforeStop.Feed(pty->Output());
