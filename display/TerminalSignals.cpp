@@ -59,6 +59,7 @@ volatile sig_atomic_t terminalFd = -1;
 volatile sig_atomic_t terminalGone = 0;
 volatile sig_atomic_t onAlternateScreen = 0;
 volatile sig_atomic_t repaintRequested = 0;
+volatile sig_atomic_t continues = 0;  // SIGCONTs handled so far
 termios foundModes{};
 termios rawModes{};
 int foundFlags = 0;
@@ -131,23 +132,8 @@ void DeadlySignal(int number) {
   errno = savedErrno;
 }
 
-void StopSignal(int number) {
-  const int savedErrno = errno;
-  Restore();
-  SetDefaultAction(number);
-  raise(number);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, number);
-  // Unblocking delivers the pending stop: the process stops here. The continue handler takes
-  // the terminal again when it resumes.
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  InstallHandler(number, StopSignal);
-  errno = savedErrno;
-}
-
-void ContinueSignal(int) {
-  const int savedErrno = errno;
+// Raw modes again, the alternate screen again if the demo was on it, and a full repaint.
+void TakeTerminalBack() {
   const int fd = terminalFd;
   if (fd >= 0 && !terminalGone) {
     // Resumed in the background (`bg`), this raises SIGTTOU and stops again until `fg`, as every
@@ -158,6 +144,33 @@ void ContinueSignal(int) {
     }
   }
   repaintRequested = 1;
+}
+
+void StopSignal(int number) {
+  const int savedErrno = errno;
+  const sig_atomic_t continuesBefore = continues;
+  Restore();
+  SetDefaultAction(number);
+  raise(number);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, number);
+  // Unblocking delivers the pending stop: the process stops here, and the continue handler takes
+  // the terminal again when it resumes, before this call returns.
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  InstallHandler(number, StopSignal);
+  if (continues == continuesBefore) {
+    // No stop happened: the kernel drops it for an orphaned process group (a demo that leads its
+    // own session). The demo runs on, so it takes the terminal back at once.
+    TakeTerminalBack();
+  }
+  errno = savedErrno;
+}
+
+void ContinueSignal(int) {
+  const int savedErrno = errno;
+  continues = continues + 1;
+  TakeTerminalBack();
   errno = savedErrno;
 }
 

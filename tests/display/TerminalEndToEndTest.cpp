@@ -395,6 +395,22 @@ TEST(TerminalEndToEnd, CtrlZGivesTheTerminalBackAndFgRedraws) {
   }
 }
 
+// The demo as the leader of its own session (as `xterm -e` or `setsid` start it) is an orphaned
+// process group: the kernel drops the stop after Ctrl+Z. The demo must then take the terminal
+// back at once instead of running on in the modes it gave back.
+TEST(TerminalEndToEnd, CtrlZThatCannotStopKeepsTheDemoRunningInRawMode) {
+  auto pty = StartAtMenu();
+  const size_t mark = pty->Output().size();
+  ASSERT_TRUE(pty->Send("\x1a"));
+  EXPECT_TRUE(WaitForFrame(*pty, Menu, mark)) << "no redraw after the dropped stop";
+  ExpectRawInput(pty->Modes());
+  ASSERT_TRUE(pty->Send("2x"));
+  const std::optional<int> status = pty->WaitForExit(EndSeconds);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
+  ExpectTerminalGivenBack(*pty);
+}
+
 // Started with `&`, the demo stops at its first change of the terminal's modes (SIGTTOU),
 // leaving the terminal alone, and runs normally once brought to the foreground.
 TEST(TerminalEndToEnd, StartedInTheBackgroundWaitsForFg) {
