@@ -22,7 +22,8 @@ struct ConsoleEvent {
 
 struct BackEnd {
   ColorMode colorMode = ColorMode::Ansi16;
-  // Seconds on a clock that only runs forward, from an arbitrary origin.
+  // Seconds on a clock that only runs forward, counted from the moment the console opened: the
+  // console adds them to the time of day read then.
   double (*monotonicSeconds)() = nullptr;
   // The local time of day in seconds since midnight, read once when the console opens.
   double (*timeOfDaySeconds)() = nullptr;

@@ -368,10 +368,10 @@ void AwaitClockStepOrKey() {
 }
 
 void ShowFrame() {
-  while (Now() < NextRefreshSeconds()) {
+  // Taking the repaint request before each sleep keeps a resize from cutting every sleep short.
+  while (RefreshWanted(), Now() < NextRefreshSeconds()) {
     console.backEnd.sleepUntil(NextRefreshSeconds(), false);
   }
-  RefreshWanted();
   Refresh();
   ConsoleEvent event;
   event.kind = ConsoleEventKind::Present;

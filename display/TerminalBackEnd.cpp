@@ -120,9 +120,12 @@ termios RawModes(const termios& found) {
   termios raw = found;
   // Keys one by one as they come, not echoed, CR kept as CR (Enter is 13 on the PC), and no
   // flow control or literal-next, so Ctrl+S, Ctrl+Q and Ctrl+V are keys too. ISIG stays: Ctrl+C,
-  // Ctrl+\ and Ctrl+Z still send their signals. Output processing is left as it is.
+  // Ctrl+\ and Ctrl+Z still send their signals.
   raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | IEXTEN));
   raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
+  // The renderer ends its rows with CR LF itself; without ONLCR the terminal gets exactly those
+  // bytes, the same as a recording holds.
+  raw.c_oflag &= static_cast<tcflag_t>(~ONLCR);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   return raw;
