@@ -30,7 +30,7 @@ clean:
 # One picture of every scene for the README, taken in virtual time: the menu, then each scene a
 # few seconds after it starts (the menu's "2" comes at 1 s, and each scene lasts about 10 s).
 .PHONY: screenshots
-screenshots: build
+screenshots: deps build
 	mkdir -p docs
 	cd $(BUILD)/pictures && ../quiet-rain-capture \
 	  --screenshot 0.5:$(CURDIR)/docs/menu.png \

@@ -1,7 +1,12 @@
 # The capture tool: the demo in virtual time, recorded as an asciicast and as PNG screenshots.
 # Its parts form a library of their own so that the tests in tests/tools can link them.
-find_package(PNG REQUIRED)
-find_package(ZLIB REQUIRED)
+# It needs libpng and zlib, which `make test` installs; the demo itself builds without them.
+find_package(PNG QUIET)
+find_package(ZLIB QUIET)
+if(NOT PNG_FOUND OR NOT ZLIB_FOUND)
+  message(STATUS "libpng or zlib not found: the capture tool is not built (make test installs them)")
+  return()
+endif()
 
 add_library(quiet-rain-capture-parts STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CaptureOptions.cpp
