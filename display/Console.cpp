@@ -194,6 +194,17 @@ void NewLine() {
   AdvanceRow();
 }
 
+// A terminal too small for the picture is a display without the mode: code 5, with the sizes
+// said on the standard error stream.
+void StopIfTerminalTooSmall() {
+  const TerminalSize size = console.backEnd.terminalSize();
+  if (!TerminalFitsBlockMode(size)) {
+    console.reportLines.push_back("quiet-rain: the picture needs a terminal of at least 80 x 24; this one is " +
+                                  std::to_string(size.columns) + " x " + std::to_string(size.rows));
+    StopWithError(ErrorCode::IllegalFunctionCall);
+  }
+}
+
 void SetBackStartMode() {
   if (console.screen.rows != console.startRows) {
     SwitchMode(console.startRows);
@@ -211,12 +222,7 @@ void SetTextMode(int16_t columns, int16_t rows) {
     return;
   }
   if (rows == BlockRows) {
-    const TerminalSize size = console.backEnd.terminalSize();
-    if (!TerminalFitsBlockMode(size)) {
-      console.reportLines.push_back("quiet-rain: the 80 x 50 picture needs a terminal of at least 80 x 24; this one is " +
-                                    std::to_string(size.columns) + " x " + std::to_string(size.rows));
-      StopWithError(ErrorCode::IllegalFunctionCall);
-    }
+    StopIfTerminalTooSmall();
   }
   SwitchMode(rows);
 }
@@ -339,11 +345,10 @@ void StopWithError(ErrorCode code) {
     }
     PrintText("", LineEnd::With);
   }
-  // Setting the start-up mode back clears the report off the 50-row screen, so it is said once
-  // more on the standard error stream, where the viewer can still read it.
-  if (console.screen.rows != console.startRows) {
-    console.reportLines.push_back(report);
-  }
+  // Setting the start-up mode back clears the report off the 50-row screen, and a terminal too
+  // small shows a notice in its place, so it is said once more on the standard error stream,
+  // where the viewer can still read it.
+  console.reportLines.push_back(report);
   SetBackStartMode();
   throw ProgramEnd{255};
 }
@@ -386,6 +391,7 @@ void OpenConsole(const BackEnd& backEnd) {
   console.lastInputSeconds = Now();
   CellBuffer.fill(0);
   ResetRenderer(backEnd.colorMode, backEnd.terminalSize());
+  StopIfTerminalTooSmall();
 }
 
 int CloseConsole(int status) {

@@ -156,8 +156,9 @@ double SimulatedSeconds() { return simulation.nowSeconds; }
 const SimulationRecord& SimulationResult() { return simulation.record; }
 
 SimulationRecord RunSimulated(const SimulationScript& script, void (*routine)()) {
-  OpenSimulatedConsole(script);
   try {
+    // Opening may end the program already: a terminal too small stops at once.
+    OpenSimulatedConsole(script);
     routine();
     CloseConsole(0);
     simulation.record.exitStatus.reset();

@@ -293,9 +293,16 @@ void Close() {
     MirrorAlternateScreen(false);
   }
   // Also after a hang-up: a terminal that only stalled is still there to take its modes back.
+  // With every signal held back meanwhile, no continue can take the terminal again between
+  // giving it back and putting the handlers away; a deadly one then finds it given back.
+  sigset_t everything;
+  sigset_t before;
+  sigfillset(&everything);
+  sigprocmask(SIG_BLOCK, &everything, &before);
   SetModes(terminal.found);
   fcntl(terminal.fd, F_SETFL, terminal.foundFlags);
   RemoveTerminalSignals();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   close(terminal.fd);
   terminal.fd = -1;
 }

@@ -185,18 +185,50 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StopCase{"RowBelowTheScreen", [] { MoveCursor(26, 1); }, {80, 50}},
                     StopCase{"RowZero", [] { MoveCursor(0, 5); }, {80, 50}},
                     StopCase{"Column81", [] { MoveCursor(1, 81); }, {80, 50}},
-                    StopCase{"ModeOf43Rows", [] { SetTextMode(80, 43); }, {80, 50}},
-                    StopCase{"TooNarrowForTheBlockScreen", [] { SetTextMode(80, 50); }, {79, 50}},
-                    StopCase{"TooLowForTheBlockScreen", [] { SetTextMode(80, 50); }, {80, 23}}),
+                    StopCase{"ModeOf43Rows", [] { SetTextMode(80, 43); }, {80, 50}}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
-TEST(Console, ATerminalTooSmallIsNamedOnStandardError) {
+struct TooSmallCase {
+  TerminalSize atStart;
+  TerminalSize later;  // the size when the routine asks for the block screen
+  bool stopsAtStart;
+  const char* named;
+};
+
+TEST(Console, ATerminalTooSmallStopsWithCode5AndIsNamedOnStandardError) {
+  const TooSmallCase cases[] = {
+      {{79, 50}, {79, 50}, true, "79 x 50"},
+      {{80, 23}, {80, 23}, true, "80 x 23"},
+      {{80, 24}, {60, 20}, false, "60 x 20"},
+      {{120, 60}, {80, 23}, false, "80 x 23"},
+  };
+  for (const TooSmallCase& c : cases) {
+    SimulationScript script;
+    script.terminalSize = c.atStart;
+    script.resizes = {{0.5, c.later}};
+    bool started = false;
+    const SimulationRecord record = Simulate(script, [&] {
+      started = true;
+      while (SimulatedSeconds() < 1.0) {
+        AwaitClockStep();
+      }
+      SetTextMode(80, 50);
+    });
+    EXPECT_EQ(record.exitStatus, 255) << c.named;
+    EXPECT_EQ(started, !c.stopsAtStart) << c.named;
+    ASSERT_EQ(record.reportLines.size(), 2u) << c.named;
+    EXPECT_NE(record.reportLines[0].find("at least 80 x 24"), std::string::npos) << record.reportLines[0];
+    EXPECT_NE(record.reportLines[0].find(c.named), std::string::npos) << record.reportLines[0];
+    EXPECT_EQ(record.reportLines[1], "Illegal function call in module QRAIN    at address 1A2F:0144");
+  }
+}
+
+TEST(Console, ATerminalOf80By24ShowsTheBlockScreen) {
   SimulationScript script;
-  script.terminalSize = {60, 20};
+  script.terminalSize = {80, 24};
   const SimulationRecord record = Simulate(script, [] { SetTextMode(80, 50); });
-  ASSERT_EQ(record.reportLines.size(), 1u);
-  EXPECT_NE(record.reportLines[0].find("at least 80 x 24"), std::string::npos) << record.reportLines[0];
-  EXPECT_NE(record.reportLines[0].find("60 x 20"), std::string::npos) << record.reportLines[0];
+  EXPECT_FALSE(record.exitStatus.has_value());
+  EXPECT_EQ(CurrentScreen().rows, 50);
 }
 
 TEST(Console, AnErrorOnTheBlockScreenIsRepeatedOnStandardErrorAfterTheModeIsSetBack) {
