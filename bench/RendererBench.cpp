@@ -1,20 +1,18 @@
-// Our terminal renderer against ncurses on the same frames. A whole simulated demo run (or, with
-// the argument "synthetic", a routine of its own) is recorded as the sequence of screens that its
-// display refreshes show; the sequence is then replayed through our renderer and through ncurses
-// on the same 16-colour terminal type, 80 x 50, and the bytes each refresh writes are counted.
+// Our terminal renderer against ncurses on the same frames. A whole simulated demo run is recorded
+// as the sequence of screens that its display refreshes show; the sequence is then replayed
+// through our renderer and through ncurses on the same 16-colour terminal type, 80 x 50, and the
+// bytes each refresh writes are counted.
 //
-//   build/bench/RendererBench [demo|synthetic]
+//   build/bench/RendererBench
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "display/CellBuffer.h"
 #include "display/Console.h"
 #include "display/Cp437.h"
 #include "display/SimulatedBackEnd.h"
@@ -35,41 +33,6 @@ namespace {
 std::vector<TextScreen> screens;
 
 void Record(double, const TextScreen& screen) { screens.push_back(screen); }
-
-// A routine of its own for when the demo is not complete: text, frames of moving boxes, text
-// over the blocks, a full-screen pattern, and the end text.
-void SyntheticRoutine() {
-  SetForeground(7);
-  PrintText("Enter your choise:", LineEnd::Without);
-  ShowFrame();
-  PrepareBlockScreen();
-  for (int frame = 0; frame < 700; ++frame) {
-    ClearBuffer();
-    for (int box = 0; box < 6; ++box) {
-      const int x = 10 + (frame * (box + 1) / 3 + box * 9) % 50;
-      const int y = 5 + (frame * (box + 2) / 5 + box * 7) % 35;
-      FillBox(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + 10),
-              static_cast<int16_t>(y + 5), static_cast<int16_t>(1 + box));
-    }
-    PresentBuffer();
-  }
-  for (int step = 0; step < 700; ++step) {
-    SetForeground(static_cast<int16_t>(step % 3 == 0 ? 8 : (step % 2 == 0 ? 4 : 7)));
-    MoveCursor(static_cast<int16_t>(1 + step * 7 % 50), static_cast<int16_t>(1 + step * 13 % 70));
-    PrintText("Vortalune", LineEnd::Without);
-    ShowFrame();
-  }
-  PrepareBlockScreen();
-  for (int frame = 0; frame < 30; ++frame) {
-    for (int i = 1; i <= CellCount; ++i) {
-      CellBuffer[static_cast<size_t>(i)] = static_cast<int16_t>((i * 7 + frame * 3) % 16);
-    }
-    PresentBuffer();
-  }
-  SetTextMode(80, 25);
-  PrintText("Forty ticks of quiet rain", LineEnd::With);
-  ShowFrame();
-}
 
 void DemoRoutine() { RunDemo(); }
 
@@ -196,26 +159,23 @@ Figures RunNcurses(const char** terminalName) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const bool synthetic = argc > 1 && std::strcmp(argv[1], "synthetic") == 0;
-  if (!synthetic && chdir(QUIET_RAIN_BUILD_DIR "/pictures") != 0) {
+int main() {
+  if (chdir(QUIET_RAIN_BUILD_DIR "/pictures") != 0) {
     std::fprintf(stderr, "no pictures in %s/pictures: build them first\n", QUIET_RAIN_BUILD_DIR);
     return 1;
   }
   SimulationScript script;
   script.terminalSize = {80, 50};
   script.colorMode = ColorMode::Ansi16;
-  if (!synthetic) {
-    script.input.push_back(SimulatedInput{0.5, "2"});  // the start menu's choice: the pictures
-  }
+  script.input.push_back(SimulatedInput{0.5, "2"});  // the start menu's choice: the pictures
   script.onRefresh = Record;
-  const SimulationRecord record = RunSimulated(script, synthetic ? SyntheticRoutine : DemoRoutine);
+  const SimulationRecord record = RunSimulated(script, DemoRoutine);
   int blockScreens = 0;
   for (const TextScreen& screen : screens) {
     blockScreens += screen.rows == BlockRows ? 1 : 0;
   }
-  std::printf("%s run: %zu refreshes (%d of the 50-row mode), %d presentations, exit status %d\n\n",
-              synthetic ? "synthetic" : "demo", screens.size(), blockScreens, record.presentations,
+  std::printf("demo run: %zu refreshes (%d of the 50-row mode), %d presentations, exit status %d\n\n",
+              screens.size(), blockScreens, record.presentations,
               record.exitStatus.value_or(0));
 
   const Figures ours = RunOurs(ColorMode::Ansi16, {80, 50});
