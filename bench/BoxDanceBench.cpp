@@ -5,13 +5,15 @@
 //
 //   build/bench/BoxDanceBench
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
-#include "display/CellBuffer.h"
-#include "display/Console.h"
-#include "display/ProgramEnd.h"
-#include "display/TerminalBackEnd.h"
+#include "console/CellBuffer.h"
+#include "console/Console.h"
+#include "console/ProgramEnd.h"
+#include "platform/TerminalBackEnd.h"
 #include "scenes/BoxDance.h"
 
 namespace {
@@ -19,17 +21,19 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 std::vector<SteadyClock::time_point> presentedAt;
-size_t refreshes = 0;
-size_t refreshBytes = 0;
 
-void Count(const ConsoleEvent& event) {
-  if (event.kind == ConsoleEventKind::Present) {
-    presentedAt.push_back(SteadyClock::now());
-  } else if (event.kind == ConsoleEventKind::Refresh) {
-    ++refreshes;
-    refreshBytes += event.bytes;
+// Notes the moment of every presentation; the run is real, so nothing is scripted.
+class PresentationClock final : public ConsoleProbe {
+ public:
+  void OnCall() override {}
+  void OnEvent(const ConsoleEvent& event) override {
+    if (event.kind == ConsoleEventKind::Present) {
+      presentedAt.push_back(SteadyClock::now());
+    }
   }
-}
+  std::optional<int32_t> ScriptedHundredths() override { return std::nullopt; }
+  std::optional<float> ScriptedRandomUnit() override { return std::nullopt; }
+};
 
 double SecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
@@ -40,16 +44,23 @@ double SecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) 
 int main() {
   int status = 0;
   size_t preparedPresentations = 0;
+  size_t refreshes = 0;
+  size_t refreshBytes = 0;
+  std::unique_ptr<TerminalBackEnd> terminal;
+  PresentationClock probe;
   try {
-    BackEnd backEnd = OpenTerminalBackEnd();
-    backEnd.observe = Count;
-    OpenConsole(backEnd);
+    terminal = OpenTerminalBackEnd();
+    OpenConsole(*terminal, &probe);
     PrepareBlockScreen();
     preparedPresentations = presentedAt.size();
     BoxDanceScene();
     status = CloseConsole(0);
   } catch (const ProgramEnd& end) {
     status = CloseConsole(end.status);
+  }
+  if (terminal) {
+    refreshes = terminal->Refreshes();
+    refreshBytes = terminal->RefreshBytes();
   }
   // The first frame of the dance is the reference; every later one is a frame of the scene's pace.
   if (presentedAt.size() < preparedPresentations + 2) {

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "display/SimulatedBackEnd.h"
+#include "simulation/SimulatedBackEnd.h"
 #include "scenes/CreditsRain.h"
 
 namespace {

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "display/Console.h"
-#include "display/Cp437.h"
-#include "display/SimulatedBackEnd.h"
-#include "display/TerminalRenderer.h"
+#include "console/Console.h"
+#include "pc/Cp437.h"
+#include "pc/Vga.h"
+#include "simulation/SimulatedBackEnd.h"
+#include "terminal/TerminalRenderer.h"
 #include "sequencer/Demo.h"
 
 #ifdef QUIET_RAIN_HAVE_NCURSES
@@ -58,24 +59,19 @@ void Print(const char* name, const Figures& figures) {
 
 Figures RunOurs(ColorMode mode, TerminalSize size) {
   Figures figures;
-  ResetRenderer(mode, size);
+  TerminalRenderer renderer(mode, size);
   for (const TextScreen& screen : screens) {
     const auto start = std::chrono::steady_clock::now();
-    const std::string_view bytes = RenderRefresh(screen);
+    const std::string_view bytes = renderer.Refresh(screen);
     figures.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     figures.bytes.push_back(bytes.size());
     figures.total += bytes.size();
   }
-  figures.total += RenderClose().size();
+  figures.total += renderer.Close().size();
   return figures;
 }
 
 #ifdef QUIET_RAIN_HAVE_NCURSES
-
-int AnsiOf(int vga) {
-  const int low = vga & 7;
-  return (vga & 8) | ((low & 1) << 2) | (low & 2) | ((low >> 2) & 1);
-}
 
 // ncurses gets the same cells as our renderer draws them: a blank or a full block as a space on
 // the colour it shows, every other character as its Unicode glyph; blinking cells blink.
@@ -106,7 +102,7 @@ Figures RunNcurses(const char** terminalName) {
     for (int paper = 0; paper < 16; ++paper) {
       const int pair = 1 + ink * 16 + paper;
       if (pair < COLOR_PAIRS) {
-        init_pair(static_cast<short>(pair), static_cast<short>(AnsiOf(ink)), static_cast<short>(AnsiOf(paper)));
+        init_pair(static_cast<short>(pair), static_cast<short>(AnsiColorOf(static_cast<uint8_t>(ink))), static_cast<short>(AnsiColorOf(static_cast<uint8_t>(paper))));
       }
     }
   }

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <utility>
 
-#include "display/CellBuffer.h"
-#include "display/Console.h"
-#include "sequencer/Timing.h"
+#include "console/CellBuffer.h"
+#include "console/Console.h"
+#include "timing/Timing.h"
 
 namespace {
 

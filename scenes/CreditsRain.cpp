@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "display/Console.h"
-#include "sequencer/Timing.h"
+#include "console/Console.h"
+#include "timing/Timing.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "display/CellBuffer.h"
-#include "display/Console.h"
+#include "console/CellBuffer.h"
+#include "console/Console.h"
 #include "scenes/RawImage.h"
-#include "sequencer/Timing.h"
+#include "timing/Timing.h"
 
 namespace {
 

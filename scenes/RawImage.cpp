@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "display/CellBuffer.h"
-#include "display/Console.h"
+#include "console/CellBuffer.h"
+#include "console/Console.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // screen or the buffer for the next: every scene takes over what the one before left.
 #include "sequencer/Demo.h"
 
-#include "display/CellBuffer.h"
-#include "display/Console.h"
+#include "console/CellBuffer.h"
+#include "console/Console.h"
 #include "scenes/BoxDance.h"
 #include "scenes/CreditsRain.h"
 #include "scenes/FrameScenes.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "display/Console.h"
-#include "sequencer/Timing.h"
+#include "console/Console.h"
+#include "timing/Timing.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "display/Console.h"
+#include "console/Console.h"
 #include "sequencer/EndScreen.h"
-#include "sequencer/Timing.h"
+#include "timing/Timing.h"
 
 namespace {
 

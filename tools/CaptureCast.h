@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/TerminalRenderer.h"
+#include "terminal/TerminalRenderer.h"
 
 // `text` as a JSON string literal, quotes included. The text is UTF-8 and passes through as it is;
 // quotes, backslashes and every control byte are escaped.

@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-#include "display/Cp437.h"
+#include "pc/Cp437.h"
 
 namespace {
 

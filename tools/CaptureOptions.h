@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "display/SimulatedBackEnd.h"
-#include "display/TerminalRenderer.h"
+#include "simulation/SimulatedBackEnd.h"
+#include "terminal/TerminalRenderer.h"
 
 struct ScreenshotRequest {
   double atSeconds = 0;

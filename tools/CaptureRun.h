@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display/SimulatedBackEnd.h"
+#include "simulation/SimulatedBackEnd.h"
 #include "tools/CaptureOptions.h"
 
 struct CaptureOutcome {

@@ -3,10 +3,6 @@
 
 #include <png.h>
 
-const std::array<uint32_t, 16> VgaPalette{0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                          0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                          0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
 namespace {
 
 constexpr int16_t GlyphWidth = 8;
@@ -24,8 +20,8 @@ std::optional<Screenshot> DrawScreen(const TextScreen& screen, const PsfFont& fo
   for (int16_t row = 1; row <= screen.rows; ++row) {
     for (int16_t column = 1; column <= ScreenColumns; ++column) {
       const ScreenCell& cell = CellAt(screen, row, column);
-      const auto ink = static_cast<uint8_t>(cell.attribute & 15);
-      const auto paper = static_cast<uint8_t>((cell.attribute >> 4) & 7);
+      const uint8_t ink = ForegroundOf(cell.attribute);
+      const uint8_t paper = BackgroundOf(cell.attribute);
       const int16_t glyph = GlyphForCp437(font, cell.character);
       for (int16_t y = 0; y < cellHeight; ++y) {
         const uint8_t bits = GlyphRow(font, glyph, y);
@@ -43,9 +39,9 @@ std::optional<Screenshot> DrawScreen(const TextScreen& screen, const PsfFont& fo
 std::string WritePng(const std::string& path, const Screenshot& screenshot) {
   std::array<png_byte, 16 * 3> colormap{};
   for (size_t i = 0; i < VgaPalette.size(); ++i) {
-    colormap[i * 3] = static_cast<png_byte>(VgaPalette[i] >> 16);
-    colormap[i * 3 + 1] = static_cast<png_byte>(VgaPalette[i] >> 8);
-    colormap[i * 3 + 2] = static_cast<png_byte>(VgaPalette[i]);
+    colormap[i * 3] = VgaPalette[i].red;
+    colormap[i * 3 + 1] = VgaPalette[i].green;
+    colormap[i * 3 + 2] = VgaPalette[i].blue;
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;

@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "display/TextScreen.h"
+#include "pc/TextScreen.h"
+#include "pc/Vga.h"
 #include "tools/CaptureFont.h"
 
 constexpr int16_t ScreenshotWidth = 640;
 constexpr int16_t ScreenshotHeight = 400;
-
-// The text palette as 0xRRGGBB, colour 0 to 15.
-extern const std::array<uint32_t, 16> VgaPalette;
 
 // One palette index (0 to 15) per pixel, row by row.
 struct Screenshot {

@@ -14,8 +14,9 @@ add_library(quiet-rain-capture-parts STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CaptureFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureScreenshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureRun.cpp)
-target_include_directories(quiet-rain-capture-parts PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(quiet-rain-capture-parts PUBLIC quiet-rain-core PNG::PNG ZLIB::ZLIB)
+quiet_rain_include_root(quiet-rain-capture-parts tools)
+target_link_libraries(quiet-rain-capture-parts PUBLIC quiet-rain-sequencer quiet-rain-simulation PNG::PNG
+                      ZLIB::ZLIB)
 
 add_executable(quiet-rain-capture ${CMAKE_CURRENT_LIST_DIR}/CaptureMain.cpp)
 target_link_libraries(quiet-rain-capture PRIVATE quiet-rain-capture-parts)

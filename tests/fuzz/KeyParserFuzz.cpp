@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "display/KeyParser.h"
+#include "terminal/KeyParser.h"
 
 namespace {
 

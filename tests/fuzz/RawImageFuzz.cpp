@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "display/CellBuffer.h"
-#include "display/SimulatedBackEnd.h"
+#include "console/CellBuffer.h"
+#include "simulation/SimulatedBackEnd.h"
 #include "scenes/RawImage.h"
 
 namespace {

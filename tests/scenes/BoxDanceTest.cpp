@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "display/CellBuffer.h"
-#include "display/Console.h"
+#include "console/CellBuffer.h"
+#include "console/Console.h"
 #include "scenes/BoxDance.h"
 #include "tests/support/Simulate.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "display/CellBuffer.h"
-#include "display/Console.h"
+#include "console/CellBuffer.h"
+#include "console/Console.h"
 #include "scenes/CreditsRain.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Simulate.h"

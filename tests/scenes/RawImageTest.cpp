@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "display/CellBuffer.h"
-#include "display/Console.h"
-#include "display/ErrorCode.h"
+#include "console/CellBuffer.h"
+#include "console/Console.h"
+#include "pc/ErrorCode.h"
 #include "scenes/RawImage.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Simulate.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "display/Console.h"
+#include "console/Console.h"
 #include "sequencer/Demo.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Simulate.h"

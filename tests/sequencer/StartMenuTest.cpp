@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "display/Console.h"
+#include "console/Console.h"
 #include "sequencer/EndScreen.h"
 #include "sequencer/StartMenu.h"
 #include "tests/support/ScreenText.h"

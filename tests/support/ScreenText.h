@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "display/TextScreen.h"
+#include "pc/TextScreen.h"
 
 // The character bytes of each row of the current mode, with trailing blanks removed.
 std::vector<std::string> ScreenRows(const TextScreen& screen);

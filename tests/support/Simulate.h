@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "display/SimulatedBackEnd.h"
+#include "simulation/SimulatedBackEnd.h"
 
 SimulationRecord Simulate(const SimulationScript& script, const std::function<void()>& routine);
 

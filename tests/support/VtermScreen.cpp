@@ -1,6 +1,7 @@
 #include "tests/support/VtermScreen.h"
 
-#include "display/Cp437.h"
+#include "pc/Cp437.h"
+#include "pc/Vga.h"
 
 #include <array>
 
@@ -9,11 +10,6 @@ extern "C" {
 }
 
 namespace {
-
-constexpr std::array<uint32_t, 16> Palette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA,
-                                              0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                              0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                              0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* screen = static_cast<VtermScreen*>(user);
@@ -43,8 +39,7 @@ VtermColor Convert(const VTermColor& color, bool foreground) {
     out.kind = VtermColorKind::Indexed;
     const int index = color.indexed.idx;
     if (index < 16) {
-      const int low = index & 7;
-      out.vga = (index & 8) | ((low & 1) << 2) | (low & 2) | ((low >> 2) & 1);
+      out.vga = AnsiColorOf(static_cast<uint8_t>(index));
     }
     return out;
   }
@@ -52,7 +47,7 @@ VtermColor Convert(const VTermColor& color, bool foreground) {
   const uint32_t rgb = (static_cast<uint32_t>(color.rgb.red) << 16) |
                        (static_cast<uint32_t>(color.rgb.green) << 8) | color.rgb.blue;
   for (int vga = 0; vga < 16; ++vga) {
-    if (Palette[static_cast<size_t>(vga)] == rgb) {
+    if (PackedRgb(static_cast<uint8_t>(vga)) == rgb) {
       out.vga = vga;
     }
   }
@@ -60,8 +55,6 @@ VtermColor Convert(const VTermColor& color, bool foreground) {
 }
 
 }  // namespace
-
-uint32_t VgaRgb(int vga) { return Palette[static_cast<size_t>(vga & 15)]; }
 
 VtermScreen::VtermScreen(int rows, int columns) : rows_(rows), columns_(columns) {
   vt_ = vterm_new(rows, columns);

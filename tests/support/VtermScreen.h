@@ -67,5 +67,3 @@ class VtermScreen {
   int scrolledLines_ = 0;
 };
 
-// The VGA palette as 0xRRGGBB.
-uint32_t VgaRgb(int vga);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "display/Cp437.h"
-#include "display/SimulatedBackEnd.h"
+#include "pc/Cp437.h"
+#include "simulation/SimulatedBackEnd.h"
 #include "sequencer/Demo.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/VtermScreen.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display/KeyParser.h"
+#include "terminal/KeyParser.h"
 #include "tools/CaptureOptions.h"
 
 namespace {

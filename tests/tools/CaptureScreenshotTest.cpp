@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "display/Cp437.h"
-#include "display/SimulatedBackEnd.h"
+#include "pc/Cp437.h"
+#include "simulation/SimulatedBackEnd.h"
 #include "sequencer/Demo.h"
 #include "tests/support/ScreenText.h"
 #include "tools/CaptureFont.h"
@@ -331,7 +331,7 @@ TEST_F(CaptureScreenshots, TheDemoIsTakenAtTheMomentsAskedFor) {
         const bool block = cell.character == FullBlockCharacter;
         if (block || cell.character == BlankCharacter) {
           ++solidCells;
-          const uint32_t colour = VgaPalette[block ? cell.attribute & 15 : (cell.attribute >> 4) & 7];
+          const uint32_t colour = PackedRgb(block ? ForegroundOf(cell.attribute) : BackgroundOf(cell.attribute));
           ASSERT_EQ(CellColours(image, row, column, cellHeight), std::vector<uint32_t>{colour})
               << moments[i] << " s, row " << row << " column " << column;
         }

@@ -1,0 +1,57 @@
+// The seam between the console and the machine that shows it. The console keeps the emulated
+// screen, the refresh rhythm and the rules of the PC's services; a back end shows the screen,
+// reads the keys, keeps the time and gives the display back at the end. Two exist: the real
+// terminal and a simulation in virtual time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pc/TextScreen.h"
+
+// What waits on the keyboard: nothing; a key (or bytes that make none) that can be taken now; or
+// the start of a key that counts as complete at `settleSeconds` on the monotonic clock.
+struct KeyboardState {
+  bool any = false;
+  bool takeable = false;
+  double settleSeconds = 0;
+};
+
+class BackEnd {
+ public:
+  virtual ~BackEnd() = default;
+
+  // The display.
+  // Empty when the display can show the 50-row mode now; else one line that says why not.
+  virtual std::string BlockModeRefusal() = 0;
+  // True once after the display lost what it showed (a resize, a return from a stop).
+  virtual bool TakeRepaintRequest() = 0;
+  // Brings the display to `screen`, in one piece of output; with `repaint`, it lays out anew and
+  // paints everything.
+  virtual void Show(const TextScreen& screen, bool repaint) = 0;
+
+  // The keyboard.
+  // Takes in the input that has arrived, without waiting; true when there was any.
+  virtual bool TakeInput() = 0;
+  // The next whole key of the input taken in: a character (1 byte) or a zero byte and a scan code;
+  // empty when none is ready.
+  virtual std::string TakeKey() = 0;
+  virtual KeyboardState Keyboard() = 0;
+
+  // The clock.
+  // Seconds on a clock that only runs forward, counted from the moment the back end opened.
+  virtual double MonotonicSeconds() = 0;
+  // The local time of day in seconds since midnight at the moment the back end opened.
+  virtual double TimeOfDaySeconds() = 0;
+  // Sleeps until the monotonic clock reaches `untilSeconds`, or less long: when input arrives and
+  // `wakeOnInput` is set, or when the display needs attention.
+  virtual void SleepUntil(double untilSeconds, bool wakeOnInput) = 0;
+
+  // The end.
+  // Whether the keyboard input and the screen output are both terminals (not redirected).
+  virtual bool Interactive() = 0;
+  // Gives the display back as it was found, after the last refresh; safe to call more than once.
+  virtual void Close() = 0;
+  // Writes one line on the standard error stream; called after Close.
+  virtual void ReportLine(std::string_view line) = 0;
+};

@@ -1,0 +1,356 @@
+// The back end on a real Unix terminal: it opens the controlling terminal itself, puts it in raw
+// input mode, reads keys and writes refreshes on it, sleeps on the monotonic clock and gives the
+// terminal back as it was found. The signal side lives in TerminalSignals.
+//
+// When the terminal goes away (a hang-up: end of file or EIO on reading, EIO or EPIPE on writing,
+// POLLHUP or POLLERR while waiting, or a write that makes no progress for seconds) the demo ends
+// with status 129, the status a shell reports for a program ended by a hang-up, so a caller sees
+// the same whether the SIGHUP or the failed read came first.
+#include "platform/TerminalBackEnd.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "terminal/ColorSupport.h"
+#include "terminal/View.h"
+#include "console/ProgramEnd.h"
+#include "platform/TerminalSignals.h"
+
+namespace {
+
+constexpr int HangUpStatus = 129;
+constexpr int NoTerminalStatus = 255;
+
+// A write that makes no progress is retried this many times, each after waiting this long for
+// the terminal to take bytes: about three seconds in all before the terminal counts as gone.
+constexpr int StalledWriteAttempts = 30;
+constexpr int StalledWritePollMs = 100;
+
+constexpr size_t ReadChunkBytes = 4096;
+// At most this much input is taken in one call, so a flood of bytes cannot grow the key queue
+// without bound between two polls.
+constexpr size_t ReadLimitBytes = 64 * 1024;
+
+double RawMonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double LocalTimeOfDaySeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const time_t seconds = now.tv_sec;
+  tm local{};
+  localtime_r(&seconds, &local);
+  return ((local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec) +
+         static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void WriteLine(int fd, std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  size_t done = 0;
+  int attempts = 0;
+  while (done < line.size() && attempts < StalledWriteAttempts) {
+    const ssize_t written = write(fd, line.data() + done, line.size() - done);
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+    } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
+      return;
+    } else {
+      ++attempts;
+    }
+  }
+}
+
+bool HungUp(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+
+termios RawModes(const termios& found) {
+  termios raw = found;
+  // Keys one by one as they come, not echoed, CR kept as CR (Enter is 13 on the PC), and no
+  // flow control or literal-next, so Ctrl+S, Ctrl+Q and Ctrl+V are keys too. ISIG stays: Ctrl+C,
+  // Ctrl+\\ and Ctrl+Z still send their signals.
+  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | IEXTEN));
+  raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
+  // The renderer ends its rows with CR LF itself; without ONLCR the terminal gets exactly those
+  // bytes, the same as a recording holds.
+  raw.c_oflag &= static_cast<tcflag_t>(~ONLCR);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+timespec Duration(double seconds) {
+  const double whole = std::floor(seconds);
+  timespec duration{};
+  duration.tv_sec = static_cast<time_t>(whole);
+  duration.tv_nsec = static_cast<long>((seconds - whole) * 1e9);
+  if (duration.tv_nsec >= 1000000000L) {
+    duration.tv_nsec = 999999999L;
+  }
+  return duration;
+}
+
+ColorMode ColorModeOfEnvironment() {
+  const char* colorTerm = std::getenv("COLORTERM");
+  return DetectColorMode(colorTerm == nullptr ? "" : colorTerm);
+}
+
+}  // namespace
+
+TerminalBackEnd::TerminalBackEnd() {
+  fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) {
+    NoTerminal("cannot open /dev/tty");
+  }
+  if (tcgetattr(fd_, &found_) != 0) {
+    NoTerminal("cannot read the terminal's modes");
+  }
+  foundFlags_ = fcntl(fd_, F_GETFL);
+  // This descriptor is the demo's own open of the terminal, so making it non-blocking leaves the
+  // shell's descriptors as they are; it lets a stalled terminal be given up on.
+  fcntl(fd_, F_SETFL, foundFlags_ | O_NONBLOCK);
+  raw_ = RawModes(found_);
+
+  TerminalModes modes;
+  modes.fd = fd_;
+  modes.found = found_;
+  modes.raw = raw_;
+  modes.foundFlags = foundFlags_;
+  InstallTerminalSignals(modes);
+  open_ = true;
+  // Started in the background, this stops the demo (SIGTTOU) until it is brought to the
+  // foreground, as a full-screen program is expected to.
+  int result = 0;
+  do {
+    result = tcsetattr(fd_, TCSANOW, &raw_);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    const int error = errno;
+    open_ = false;
+    RemoveTerminalSignals();
+    errno = error;
+    NoTerminal("cannot set the terminal's modes");
+  }
+
+  originMonotonicSeconds_ = RawMonotonicSeconds();
+  timeOfDayAtOpenSeconds_ = LocalTimeOfDaySeconds();
+  renderer_.emplace(ColorModeOfEnvironment(), Size());
+}
+
+TerminalBackEnd::~TerminalBackEnd() { Close(); }
+
+void TerminalBackEnd::NoTerminal(const char* what) {
+  const std::string reason = std::strerror(errno);
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  WriteLine(STDERR_FILENO,
+            std::string("quiet-rain: no terminal to show the demo on (") + what + ": " + reason + ")");
+  throw ProgramEnd{NoTerminalStatus};
+}
+
+// The terminal went away: nothing more is written to it, and the demo ends.
+void TerminalBackEnd::HangUp() {
+  gone_ = true;
+  ForgetTerminal();
+  throw ProgramEnd{HangUpStatus};
+}
+
+void TerminalBackEnd::SetModes(const termios& modes) {
+  while (tcsetattr(fd_, TCSANOW, &modes) != 0 && errno == EINTR) {
+  }
+}
+
+std::string TerminalBackEnd::BlockModeRefusal() {
+  const TerminalSize size = Size();
+  return TerminalFitsBlockMode(size) ? std::string() : TooSmallReport(size);
+}
+
+bool TerminalBackEnd::TakeRepaintRequest() { return TakeRepaintSignal(); }
+
+void TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
+  if (repaint) {
+    renderer_->Repaint(Size());
+  }
+  const std::string_view bytes = renderer_->Refresh(screen);
+  ++refreshes_;
+  refreshBytes_ += bytes.size();
+  if (!bytes.empty()) {
+    WriteOutput(bytes);
+  }
+}
+
+bool TerminalBackEnd::TakeInput() {
+  const std::string bytes = ReadInput();
+  keys_.Add(bytes, MonotonicSeconds());
+  return !bytes.empty();
+}
+
+std::string TerminalBackEnd::TakeKey() { return keys_.Take(MonotonicSeconds()); }
+
+KeyboardState TerminalBackEnd::Keyboard() { return keys_.Pending(MonotonicSeconds()); }
+
+double TerminalBackEnd::MonotonicSeconds() { return RawMonotonicSeconds() - originMonotonicSeconds_; }
+
+double TerminalBackEnd::TimeOfDaySeconds() { return timeOfDayAtOpenSeconds_; }
+
+void TerminalBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
+  if (gone_) {
+    HangUp();
+  }
+  // With the repaint signals blocked, a request that came before the decision to sleep is seen
+  // here, and one that comes later interrupts the sleep: ppoll unblocks them atomically.
+  const sigset_t repaintSignals = RepaintSignals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &repaintSignals, &before);
+  const double remainingSeconds = untilSeconds - MonotonicSeconds();
+  if (RepaintSignalPending() || remainingSeconds <= 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return;
+  }
+  // POLLIN only when a key should wake the sleep; otherwise a waiting key would end every
+  // sleep at once. Hang-ups are reported whatever is asked for.
+  pollfd watch{fd_, static_cast<short>(wakeOnInput ? POLLIN : 0), 0};
+  const timespec duration = Duration(remainingSeconds);
+  sigset_t during = before;
+  sigdelset(&during, SIGWINCH);
+  sigdelset(&during, SIGCONT);
+  const int ready = ppoll(&watch, 1, &duration, &during);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (ready > 0 && HungUp(watch.revents)) {
+    HangUp();
+  }
+}
+
+std::string TerminalBackEnd::ReadInput() {
+  if (gone_) {
+    HangUp();
+  }
+  std::string bytes;
+  while (bytes.size() < ReadLimitBytes) {
+    pollfd watch{fd_, POLLIN, 0};
+    const int ready = poll(&watch, 1, 0);
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0) {
+      break;
+    }
+    if ((watch.revents & POLLIN) == 0 && HungUp(watch.revents)) {
+      HangUp();
+    }
+    char chunk[ReadChunkBytes];
+    const ssize_t got = read(fd_, chunk, sizeof chunk);
+    if (got > 0) {
+      bytes.append(chunk, static_cast<size_t>(got));
+      continue;
+    }
+    if (got == 0 || errno == EIO) {
+      HangUp();
+    }
+    if (errno != EINTR && errno != EAGAIN) {
+      HangUp();
+    }
+    break;
+  }
+  return bytes;
+}
+
+// Writes all of `bytes`, waiting a bounded time while the terminal takes none.
+void TerminalBackEnd::WriteAll(std::string_view bytes) {
+  size_t done = 0;
+  int attempts = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(fd_, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+      attempts = 0;
+      continue;
+    }
+    if (written < 0 && errno != EINTR && errno != EAGAIN) {
+      HangUp();  // EIO, EPIPE: the terminal is gone
+    }
+    if (++attempts > StalledWriteAttempts) {
+      HangUp();  // the terminal takes nothing: do not hang on it
+    }
+    if (written < 0 && errno == EAGAIN) {
+      pollfd watch{fd_, POLLOUT, 0};
+      if (poll(&watch, 1, StalledWritePollMs) > 0 && HungUp(watch.revents)) {
+        HangUp();
+      }
+    }
+  }
+}
+
+void TerminalBackEnd::WriteOutput(std::string_view bytes) {
+  if (gone_ || !open_) {
+    return;
+  }
+  // While the bytes are on their way the terminal may already be on the alternate screen or
+  // still on it: a restore from a handler then leaves it in any case.
+  const bool after = renderer_->OnAlternateScreen();
+  MirrorAlternateScreen(onAlternate_ || after);
+  WriteAll(bytes);
+  MirrorAlternateScreen(after);
+  onAlternate_ = after;
+}
+
+TerminalSize TerminalBackEnd::Size() const {
+  winsize size{};
+  if (fd_ >= 0 && ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    return TerminalSize{static_cast<int16_t>(std::min<int>(size.ws_col, INT16_MAX)),
+                        static_cast<int16_t>(std::min<int>(size.ws_row, INT16_MAX))};
+  }
+  return TerminalSize{};
+}
+
+bool TerminalBackEnd::Interactive() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
+void TerminalBackEnd::Close() {
+  if (!open_) {
+    return;
+  }
+  if (!gone_) {
+    // The renderer's closing bytes: the normal screen, the attributes reset, the cursor shown.
+    try {
+      WriteOutput(renderer_->Close());
+    } catch (const ProgramEnd&) {
+      // The terminal went away during the last words: the modes are set back all the same.
+    }
+    MirrorAlternateScreen(false);
+  }
+  open_ = false;
+  // Also after a hang-up: a terminal that only stalled is still there to take its modes back.
+  // With every signal held back meanwhile, no continue can take the terminal again between
+  // giving it back and putting the handlers away; a deadly one then finds it given back.
+  sigset_t everything;
+  sigset_t before;
+  sigfillset(&everything);
+  sigprocmask(SIG_BLOCK, &everything, &before);
+  SetModes(found_);
+  fcntl(fd_, F_SETFL, foundFlags_);
+  RemoveTerminalSignals();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  close(fd_);
+  fd_ = -1;
+}
+
+void TerminalBackEnd::ReportLine(std::string_view line) { WriteLine(STDERR_FILENO, line); }
+
+std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd() { return std::make_unique<TerminalBackEnd>(); }

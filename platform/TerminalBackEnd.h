@@ -1,0 +1,70 @@
+// The back end for a real Unix terminal: the controlling terminal in raw mode, its size and
+// signals, the real clock, and the terminal given back as it was found on every way out. One may
+// be open at a time, since the signal handlers it installs belong to the whole process.
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/BackEnd.h"
+#include "terminal/KeyQueue.h"
+#include "terminal/TerminalRenderer.h"
+
+class TerminalBackEnd final : public BackEnd {
+ public:
+  // Takes over the controlling terminal. With no terminal at all, writes one line on standard
+  // error and throws ProgramEnd with status 255.
+  TerminalBackEnd();
+  ~TerminalBackEnd() override;
+  TerminalBackEnd(const TerminalBackEnd&) = delete;
+  TerminalBackEnd& operator=(const TerminalBackEnd&) = delete;
+
+  std::string BlockModeRefusal() override;
+  bool TakeRepaintRequest() override;
+  void Show(const TextScreen& screen, bool repaint) override;
+  bool TakeInput() override;
+  std::string TakeKey() override;
+  KeyboardState Keyboard() override;
+  double MonotonicSeconds() override;
+  double TimeOfDaySeconds() override;
+  void SleepUntil(double untilSeconds, bool wakeOnInput) override;
+  bool Interactive() override;
+  void Close() override;
+  void ReportLine(std::string_view line) override;
+
+  // Below the seam, for the back end's own tests: the bytes that have arrived, without waiting;
+  // bytes written whole, waiting a bounded time while the terminal takes none; the size now.
+  std::string ReadInput();
+  void WriteOutput(std::string_view bytes);
+  TerminalSize Size() const;
+  // How many refreshes were shown and how many bytes they wrote, for the benchmarks.
+  size_t Refreshes() const { return refreshes_; }
+  size_t RefreshBytes() const { return refreshBytes_; }
+
+ private:
+  [[noreturn]] void NoTerminal(const char* what);
+  [[noreturn]] void HangUp();
+  void SetModes(const termios& modes);
+  void WriteAll(std::string_view bytes);
+
+  bool open_ = false;
+  bool gone_ = false;
+  int fd_ = -1;
+  termios found_{};
+  termios raw_{};
+  int foundFlags_ = 0;
+  double originMonotonicSeconds_ = 0;
+  double timeOfDayAtOpenSeconds_ = 0;
+  bool onAlternate_ = false;  // what the terminal shows after the last write
+  size_t refreshes_ = 0;
+  size_t refreshBytes_ = 0;
+  std::optional<TerminalRenderer> renderer_;  // made once the terminal's size is known
+  KeyQueue keys_{0};                           // the monotonic clock starts at the opening
+};
+
+// The back end on the controlling terminal, as a new object; see the constructor.
+std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd();

@@ -1,0 +1,248 @@
+// The signal handlers of the terminal back end and the prepared restore they write. Everything a
+// handler touches is set up before the handler is installed and is either constant or a
+// volatile sig_atomic_t, and a handler calls only write, poll, tcsetattr, fcntl, sigaction,
+// sigprocmask and raise.
+#include "platform/TerminalSignals.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+// CAN first: it ends an escape sequence that a refresh cut short, so the rest is read as meant.
+// Then the end of a synchronised frame, the attributes reset and the cursor shown; the alternate
+// version also leaves the alternate screen.
+constexpr char RestoreNormal[] = "\x18\x1b[?2026l\x1b[0m\x1b[?25h";
+constexpr char RestoreAlternate[] = "\x18\x1b[?2026l\x1b[0m\x1b[?1049l\x1b[?25h";
+constexpr char EnterAlternate[] = "\x1b[?1049h";
+
+// How long a handler waits for a full terminal to take the restore string: a stalled terminal
+// must not keep a dying program alive.
+constexpr int HandlerWriteAttempts = 10;
+constexpr int HandlerWritePollMs = 50;
+
+void DeadlySignal(int number);
+void StopSignal(int number);
+void ContinueSignal(int number);
+void ResizeSignal(int number);
+
+struct HandledSignal {
+  int number = 0;
+  void (*handler)(int) = nullptr;
+  bool keepIgnored = false;  // left ignored when the program started with it ignored
+};
+
+constexpr std::array<HandledSignal, 12> HandledSignals{{
+    {SIGINT, DeadlySignal, true},
+    {SIGTERM, DeadlySignal, true},
+    {SIGHUP, DeadlySignal, true},
+    {SIGQUIT, DeadlySignal, true},
+    {SIGSEGV, DeadlySignal, false},
+    {SIGABRT, DeadlySignal, false},
+    {SIGBUS, DeadlySignal, false},
+    {SIGFPE, DeadlySignal, false},
+    {SIGILL, DeadlySignal, false},
+    {SIGTSTP, StopSignal, true},
+    {SIGCONT, ContinueSignal, false},
+    {SIGWINCH, ResizeSignal, false},
+}};
+
+// The terminal as the handlers see it. `fd` is -1 when there is nothing to restore.
+volatile sig_atomic_t terminalFd = -1;
+volatile sig_atomic_t terminalGone = 0;
+volatile sig_atomic_t onAlternateScreen = 0;
+volatile sig_atomic_t repaintRequested = 0;
+volatile sig_atomic_t continues = 0;  // SIGCONTs handled so far
+termios foundModes{};
+termios rawModes{};
+int foundFlags = 0;
+
+bool installed = false;
+std::array<struct sigaction, HandledSignals.size()> previousActions{};
+struct sigaction previousPipeAction {};
+std::terminate_handler previousTerminate = nullptr;
+
+void WriteFromHandler(int fd, const char* bytes, size_t length) {
+  int attempts = 0;
+  while (length > 0 && attempts < HandlerWriteAttempts) {
+    const ssize_t written = write(fd, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<size_t>(written);
+      continue;
+    }
+    ++attempts;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd waitFor{fd, POLLOUT, 0};
+      poll(&waitFor, 1, HandlerWritePollMs);
+    } else if (written < 0 && errno != EINTR) {
+      return;  // the terminal is gone
+    }
+  }
+}
+
+// The restore itself, async-signal-safe.
+void Restore() {
+  const int fd = terminalFd;
+  if (fd < 0) {
+    return;
+  }
+  // A terminal that went away takes no more bytes; one that only stalled still takes its modes.
+  if (terminalGone == 0) {
+    if (onAlternateScreen) {
+      WriteFromHandler(fd, RestoreAlternate, sizeof RestoreAlternate - 1);
+    } else {
+      WriteFromHandler(fd, RestoreNormal, sizeof RestoreNormal - 1);
+    }
+  }
+  tcsetattr(fd, TCSANOW, &foundModes);
+  fcntl(fd, F_SETFL, foundFlags);
+}
+
+void SetDefaultAction(int number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
+void InstallHandler(int number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // Interrupted reads and mode changes carry on; poll and ppoll return early all the same.
+  action.sa_flags = SA_RESTART;
+  sigaction(number, &action, nullptr);
+}
+
+void DeadlySignal(int number) {
+  const int savedErrno = errno;
+  Restore();
+  SetDefaultAction(number);
+  // The signal stays blocked until this handler returns; then its default action ends the
+  // program, and the shell sees the death by this signal. A fault re-faults the same way.
+  raise(number);
+  errno = savedErrno;
+}
+
+// Raw modes again, the alternate screen again if the demo was on it, and a full repaint.
+void TakeTerminalBack() {
+  const int fd = terminalFd;
+  if (fd >= 0 && !terminalGone) {
+    // Resumed in the background (`bg`), this raises SIGTTOU and stops again until `fg`, as every
+    // full-screen program does; it never writes to a terminal that it does not own.
+    tcsetattr(fd, TCSANOW, &rawModes);
+    if (onAlternateScreen) {
+      WriteFromHandler(fd, EnterAlternate, sizeof EnterAlternate - 1);
+    }
+  }
+  repaintRequested = 1;
+}
+
+void StopSignal(int number) {
+  const int savedErrno = errno;
+  const sig_atomic_t continuesBefore = continues;
+  Restore();
+  SetDefaultAction(number);
+  raise(number);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, number);
+  // Unblocking delivers the pending stop: the process stops here, and the continue handler takes
+  // the terminal again when it resumes, before this call returns.
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  InstallHandler(number, StopSignal);
+  if (continues == continuesBefore) {
+    // No stop happened: the kernel drops it for an orphaned process group (a demo that leads its
+    // own session). The demo runs on, so it takes the terminal back at once.
+    TakeTerminalBack();
+  }
+  errno = savedErrno;
+}
+
+void ContinueSignal(int) {
+  const int savedErrno = errno;
+  continues = continues + 1;
+  TakeTerminalBack();
+  errno = savedErrno;
+}
+
+void ResizeSignal(int) { repaintRequested = 1; }
+
+[[noreturn]] void Terminate() {
+  Restore();
+  // The previous handler says what was thrown and aborts; SIGABRT then restores once more.
+  if (previousTerminate != nullptr) {
+    previousTerminate();
+  }
+  std::abort();
+}
+
+}  // namespace
+
+void InstallTerminalSignals(const TerminalModes& modes) {
+  foundModes = modes.found;
+  rawModes = modes.raw;
+  foundFlags = modes.foundFlags;
+  terminalGone = 0;
+  onAlternateScreen = 0;
+  repaintRequested = 0;
+  terminalFd = modes.fd;
+  // A write to a terminal that went away fails with EPIPE or EIO instead of killing.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previousPipeAction);
+  for (size_t i = 0; i < HandledSignals.size(); ++i) {
+    const HandledSignal& handled = HandledSignals[i];
+    sigaction(handled.number, nullptr, &previousActions[i]);
+    if (handled.keepIgnored && previousActions[i].sa_handler == SIG_IGN) {
+      continue;
+    }
+    InstallHandler(handled.number, handled.handler);
+  }
+  previousTerminate = std::set_terminate(Terminate);
+  installed = true;
+}
+
+void RemoveTerminalSignals() {
+  if (!installed) {
+    return;
+  }
+  installed = false;
+  std::set_terminate(previousTerminate);
+  for (size_t i = 0; i < HandledSignals.size(); ++i) {
+    sigaction(HandledSignals[i].number, &previousActions[i], nullptr);
+  }
+  sigaction(SIGPIPE, &previousPipeAction, nullptr);
+  terminalFd = -1;
+}
+
+void MirrorAlternateScreen(bool onAlternate) { onAlternateScreen = onAlternate ? 1 : 0; }
+
+void ForgetTerminal() { terminalGone = 1; }
+
+bool TakeRepaintSignal() {
+  if (repaintRequested == 0) {
+    return false;
+  }
+  repaintRequested = 0;
+  return true;
+}
+
+bool RepaintSignalPending() { return repaintRequested != 0; }
+
+sigset_t RepaintSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGWINCH);
+  sigaddset(&signals, SIGCONT);
+  return signals;
+}

@@ -1,0 +1,55 @@
+// The key queue over the key parser.
+#include "terminal/KeyQueue.h"
+
+#include "terminal/KeyParser.h"
+
+namespace {
+
+// Taken bytes are dropped from the front only now and then, so a flood of keys costs one scan per
+// key and not one copy of the whole queue.
+constexpr size_t CompactBytes = 4096;
+
+}  // namespace
+
+void KeyQueue::Add(std::string_view bytes, double nowSeconds) {
+  if (bytes.empty()) {
+    return;
+  }
+  if (start_ >= CompactBytes) {
+    bytes_.erase(0, start_);
+    start_ = 0;
+  }
+  bytes_ += bytes;
+  lastInputSeconds_ = nowSeconds;
+}
+
+std::string KeyQueue::Take(double nowSeconds) {
+  while (start_ < bytes_.size()) {
+    const KeyScan scan = ScanKey(Waiting(), Settled(nowSeconds));
+    if (scan.consumed == 0) {
+      break;
+    }
+    start_ += scan.consumed;
+    if (!scan.key.empty()) {
+      return scan.key;
+    }
+  }
+  return {};
+}
+
+KeyboardState KeyQueue::Pending(double nowSeconds) const {
+  KeyboardState pending;
+  if (start_ >= bytes_.size()) {
+    return pending;
+  }
+  pending.any = true;
+  pending.takeable = ScanKey(Waiting(), Settled(nowSeconds)).consumed > 0;
+  pending.settleSeconds = lastInputSeconds_ + EscapeTimeoutSeconds;
+  return pending;
+}
+
+bool KeyQueue::Settled(double nowSeconds) const {
+  return nowSeconds - lastInputSeconds_ >= EscapeTimeoutSeconds;
+}
+
+std::string_view KeyQueue::Waiting() const { return std::string_view(bytes_).substr(start_); }

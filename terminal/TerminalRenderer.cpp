@@ -1,0 +1,414 @@
+// The terminal renderer: looks, layouts, colours, cursor moves and the refresh itself.
+#include "terminal/TerminalRenderer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "pc/Cp437.h"
+
+// How it works. Every terminal cell of the picture has a "look": the glyph it shows, its ink and
+// paper colours (VGA numbers) and whether it blinks, packed into 32 bits in a canonical form, so
+// that two looks are equal exactly when a viewer sees the same thing (a blank cell has no ink; a
+// lower half block is an upper half block with the colours swapped; a full block is a blank of
+// its ink colour). The renderer keeps the looks it believes the terminal shows, computes the
+// wanted looks from the emulated screen, and writes only the cells whose looks differ, choosing
+// for each gap between changed cells the cheaper of moving the cursor and rewriting the gap.
+
+namespace {
+
+using Look = uint32_t;
+
+constexpr Look UnknownLook = 0xFFFFFFFFu;  // never equal to a real look: the cell must be painted
+constexpr char32_t UpperHalf = U'\u2580';
+constexpr char32_t LowerHalf = U'\u2584';
+constexpr char32_t FullBlock = U'\u2588';
+constexpr char32_t LeftHalf = U'\u258C';
+constexpr char32_t RightHalf = U'\u2590';
+
+constexpr Look MakeLook(char32_t glyph, int ink, int paper, int blink) {
+  return static_cast<Look>(glyph) | (static_cast<Look>(ink) << 21) |
+         (static_cast<Look>(paper) << 25) | (static_cast<Look>(blink) << 29);
+}
+constexpr Look BlankLook(int paper) { return MakeLook(U' ', 0, paper, 0); }
+constexpr char32_t GlyphOf(Look look) { return look & 0x1FFFFF; }
+constexpr int InkOf(Look look) { return static_cast<int>((look >> 21) & 15); }
+constexpr int PaperOf(Look look) { return static_cast<int>((look >> 25) & 15); }
+constexpr int LookBlinks(Look look) { return static_cast<int>((look >> 29) & 1); }
+
+// The canonical look of a glyph in ink on paper.
+Look CanonicalLook(char32_t glyph, int ink, int paper, int blink) {
+  if (glyph == U' ' || glyph == U'\u00A0' || ink == paper) {
+    return BlankLook(paper);
+  }
+  if (glyph == FullBlock && blink == 0) {
+    return BlankLook(ink);
+  }
+  if (blink == 0 && glyph == LowerHalf) {
+    return MakeLook(UpperHalf, paper, ink, 0);
+  }
+  if (blink == 0 && glyph == RightHalf) {
+    return MakeLook(LeftHalf, paper, ink, 0);
+  }
+  return MakeLook(glyph, ink, paper, blink);
+}
+
+// The Unicode glyph of every code-page-437 byte, made once.
+struct GlyphBytes {
+  std::array<char32_t, 256> code{};
+};
+
+const GlyphBytes& Glyphs() {
+  static const GlyphBytes table = [] {
+    GlyphBytes made;
+    for (int byte = 0; byte < 256; ++byte) {
+      made.code[byte] = Cp437ToUnicode(static_cast<uint8_t>(byte));
+    }
+    return made;
+  }();
+  return table;
+}
+
+using Scratch = BoundedText<96>;
+
+void PutColor(Scratch& s, ColorMode mode, int vga, bool background) {
+  if (mode == ColorMode::TrueColor) {
+    const Rgb& rgb = VgaPalette[static_cast<size_t>(vga)];
+    s.Put(background ? "48;2;" : "38;2;");
+    s.PutNumber(rgb.red);
+    s.Put(';');
+    s.PutNumber(rgb.green);
+    s.Put(';');
+    s.PutNumber(rgb.blue);
+    return;
+  }
+  const int base = (vga >= 8 ? 90 : 30) + (background ? 10 : 0);
+  s.PutNumber(base + (AnsiColorOf(static_cast<uint8_t>(vga)) & 7));
+}
+
+}  // namespace
+
+// The SGR sequence that brings `sgr` to the wanted ink, paper and blink (-1: either is fine),
+// appended to `s`; `sgr` is updated.
+void TerminalRenderer::PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int blink) const {
+  const bool changeInk = ink >= 0 && sgr.ink != ink;
+  const bool changePaper = paper >= 0 && sgr.paper != paper;
+  const bool changeBlink = blink >= 0 && sgr.blink != blink;
+  if (!changeInk && !changePaper && !changeBlink) {
+    return;
+  }
+  s.Put("\x1b[");
+  bool first = true;
+  if (changeBlink) {
+    s.Put(blink != 0 ? "5" : "25");
+    sgr.blink = blink;
+    first = false;
+  }
+  if (changeInk) {
+    if (!first) s.Put(';');
+    PutColor(s, colorMode_, ink, false);
+    sgr.ink = ink;
+    first = false;
+  }
+  if (changePaper) {
+    if (!first) s.Put(';');
+    PutColor(s, colorMode_, paper, true);
+    sgr.paper = paper;
+  }
+  s.Put('m');
+}
+
+// The bytes that make the terminal show `look` at the cursor, given and updating the SGR state.
+void TerminalRenderer::PutLook(Scratch& s, SgrState& sgr, Look look) const {
+  const char32_t glyph = GlyphOf(look);
+  if (glyph == U' ') {
+    PutSgr(s, sgr, -1, PaperOf(look), -1);
+    s.Put(' ');
+    return;
+  }
+  int ink = InkOf(look);
+  int paper = PaperOf(look);
+  char32_t shown = glyph;
+  if (LookBlinks(look) == 0 && (glyph == UpperHalf || glyph == LeftHalf)) {
+    // The glyph and its complement with the colours swapped look the same: take the one that
+    // needs fewer colour changes.
+    const int straight = (sgr.ink != ink) + (sgr.paper != paper);
+    const int swapped = (sgr.ink != paper) + (sgr.paper != ink);
+    if (swapped < straight) {
+      std::swap(ink, paper);
+      shown = glyph == UpperHalf ? LowerHalf : RightHalf;
+    }
+  }
+  PutSgr(s, sgr, ink, paper, LookBlinks(look));
+  s.Put(Utf8Of(shown).View());
+}
+
+// The looks the terminal should show for `screen` in the current layout.
+void TerminalRenderer::ComputeWanted(const TextScreen& screen) {
+  const GlyphBytes& glyphs = Glyphs();
+  if (layout_.view == View::Full) {
+    const int count = layout_.rowsShown * ScreenColumns;
+    for (int i = 0; i < count; ++i) {
+      const ScreenCell cell = screen.cells[static_cast<size_t>(i)];
+      wanted_[static_cast<size_t>(i)] =
+          CanonicalLook(glyphs.code[cell.character], ForegroundOf(cell.attribute),
+                        BackgroundOf(cell.attribute), BlinkOf(cell.attribute));
+    }
+    return;
+  }
+  if (layout_.view == View::HalfBlock) {
+    for (int row = 0; row < layout_.rowsShown; ++row) {
+      for (int column = 0; column < ScreenColumns; ++column) {
+        const size_t upperIndex = static_cast<size_t>(2 * row * ScreenColumns + column);
+        const int upper = HalfBlockColor(screen.cells[upperIndex]);
+        const int lower = HalfBlockColor(screen.cells[upperIndex + ScreenColumns]);
+        wanted_[static_cast<size_t>(row * ScreenColumns + column)] =
+            upper == lower ? BlankLook(upper) : MakeLook(UpperHalf, upper, lower, 0);
+      }
+    }
+  }
+}
+
+void TerminalRenderer::PutMove(Scratch& s, int row, int column) {
+  const CursorState& cursor = cursor_;
+  // Candidates: the absolute position, and, where the cursor is known, relative moves.
+  Scratch best;
+  best.Put("\x1b[");
+  if (row != 1 || column != 1) {
+    best.PutNumber(row);
+    if (column != 1) {
+      best.Put(';');
+      best.PutNumber(column);
+    }
+  }
+  best.Put('H');
+  if (cursor.known) {
+    Scratch relative;
+    bool possible = true;
+    int fromColumn = cursor.column;
+    bool columnKnown = !cursor.pendingWrap;
+    if (row != cursor.row) {
+      if (row > cursor.row && column == 1 && row - cursor.row <= 3) {
+        relative.Put('\r');
+        for (int k = cursor.row; k < row; ++k) relative.Put('\n');
+        fromColumn = 1;
+        columnKnown = true;
+      } else if (columnKnown) {
+        relative.Put("\x1b[");
+        const int distance = std::abs(row - cursor.row);
+        if (distance != 1) relative.PutNumber(distance);
+        relative.Put(row > cursor.row ? 'B' : 'A');
+      } else {
+        possible = false;
+      }
+    }
+    if (possible && (!columnKnown || fromColumn != column)) {
+      if (column == 1) {
+        relative.Put('\r');
+      } else if (!columnKnown) {
+        relative.Put('\r');
+        relative.Put("\x1b[");
+        if (column - 1 != 1) relative.PutNumber(column - 1);
+        relative.Put('C');
+      } else if (column > fromColumn) {
+        relative.Put("\x1b[");
+        if (column - fromColumn != 1) relative.PutNumber(column - fromColumn);
+        relative.Put('C');
+      } else if (fromColumn - column <= 3) {
+        for (int k = column; k < fromColumn; ++k) relative.Put('\b');
+      } else {
+        relative.Put("\x1b[");
+        relative.PutNumber(fromColumn - column);
+        relative.Put('D');
+      }
+    }
+    if (possible && relative.Length() < best.Length()) {
+      best = relative;
+    }
+  }
+  s.Put(best.View());
+  cursor_ = CursorState{true, false, row, column};
+}
+
+void TerminalRenderer::Emit(const Scratch& s) { out_.append(s.View()); }
+
+void TerminalRenderer::EmitText(std::string_view text) { out_.append(text); }
+
+// The cursor has written a glyph at terminal column `column` of its row.
+void TerminalRenderer::AdvanceCursor(int column) {
+  if (column >= size_.columns) {
+    cursor_.pendingWrap = true;
+    cursor_.column = column;
+  } else {
+    cursor_.column = column + 1;
+  }
+}
+
+// Writes the cells of the picture whose wanted look differs from the shown one.
+void TerminalRenderer::PaintChanges() {
+  const Layout& layout = layout_;
+  for (int row = 0; row < layout.rowsShown; ++row) {
+    const size_t rowStart = static_cast<size_t>(row * ScreenColumns);
+    const int terminalRow = layout.rowOffset + row + 1;
+    int column = 0;
+    while (column < ScreenColumns) {
+      if (wanted_[rowStart + static_cast<size_t>(column)] ==
+          shown_[rowStart + static_cast<size_t>(column)]) {
+        ++column;
+        continue;
+      }
+      const int terminalColumn = layout.columnOffset + column + 1;
+      Scratch s;
+      const CursorState& cursor = cursor_;
+      const bool sameRowBehind = cursor.known && !cursor.pendingWrap &&
+                                 cursor.row == terminalRow && cursor.column < terminalColumn &&
+                                 cursor.column > layout.columnOffset;
+      bool moved = false;
+      if (sameRowBehind) {
+        // Rewriting the unchanged gap may be cheaper than a cursor move.
+        const int gapStart = cursor.column - layout.columnOffset - 1;
+        Scratch rewrite;
+        SgrState sgr = sgr_;
+        bool fits = true;
+        for (int k = gapStart; k < column && fits; ++k) {
+          if (rewrite.Length() > 12) {
+            fits = false;
+            break;
+          }
+          PutLook(rewrite, sgr, shown_[rowStart + static_cast<size_t>(k)]);
+        }
+        Scratch move;
+        CursorState saved = cursor_;
+        PutMove(move, terminalRow, terminalColumn);
+        if (fits && rewrite.Length() <= move.Length()) {
+          cursor_ = saved;
+          sgr_ = sgr;
+          Emit(rewrite);
+          AdvanceCursor(terminalColumn - 1);
+        } else {
+          Emit(move);
+        }
+        moved = true;
+      }
+      if (!moved && !(cursor_.known && !cursor_.pendingWrap && cursor_.row == terminalRow &&
+                      cursor_.column == terminalColumn)) {
+        PutMove(s, terminalRow, terminalColumn);
+        Emit(s);
+        s.Clear();
+      }
+      const Look look = wanted_[rowStart + static_cast<size_t>(column)];
+      PutLook(s, sgr_, look);
+      Emit(s);
+      shown_[rowStart + static_cast<size_t>(column)] = look;
+      AdvanceCursor(terminalColumn);
+      ++column;
+    }
+  }
+}
+
+void TerminalRenderer::ClearTerminal() {
+  EmitText("\x1b[0m\x1b[H\x1b[2J");
+  sgr_ = SgrState{-1, -1, 0};
+  cursor_ = CursorState{true, false, 1, 1};
+  shown_.fill(UnknownLook);
+  noticeShown_ = false;
+}
+
+void TerminalRenderer::PaintNotice() {
+  const std::string line = TooSmallNotice(size_);
+  const size_t width = static_cast<size_t>(std::max<int>(size_.columns, 1));
+  out_.append(line, 0, std::min(line.size(), width));
+  cursor_.known = false;
+  noticeShown_ = true;
+}
+
+uint8_t HalfBlockColor(const ScreenCell& cell) {
+  if (cell.character == 0 || cell.character == BlankCharacter || cell.character == 255) {
+    return BackgroundOf(cell.attribute);
+  }
+  return ForegroundOf(cell.attribute);
+}
+
+std::string SgrColorParameters(ColorMode colorMode, uint8_t vgaColor, bool background) {
+  Scratch s;
+  PutColor(s, colorMode, vgaColor & 15, background);
+  return std::string(s.View());
+}
+
+TerminalRenderer::TerminalRenderer(ColorMode colorMode, TerminalSize size)
+    : colorMode_(colorMode), size_(size) {
+  shown_.fill(UnknownLook);
+  // The largest refresh: every cell of the 80 x 50 screen with two 24-bit colours and a glyph.
+  out_.reserve(256 * 1024);
+}
+
+void TerminalRenderer::Repaint(TerminalSize size) {
+  size_ = size;
+  repaint_ = true;
+  noticeShown_ = false;
+  sgr_ = SgrState{};
+  cursor_ = CursorState{};
+  shown_.fill(UnknownLook);
+}
+
+std::string_view TerminalRenderer::Refresh(const TextScreen& screen) {
+  out_.clear();
+  const bool wantAlternate = screen.rows == BlockRows;
+  EmitText("\x1b[?2026h");
+  const size_t emptyLength = out_.size();
+
+  if (wantAlternate != onAlternate_) {
+    EmitText(wantAlternate ? "\x1b[?1049h" : "\x1b[?1049l");
+    onAlternate_ = wantAlternate;
+    repaint_ = true;
+  }
+  if (screen.rows != layoutRows_) {
+    repaint_ = true;
+  }
+  if (repaint_) {
+    layoutRows_ = screen.rows;
+    layout_ = LayoutFor(screen.rows, size_);
+    ClearTerminal();
+    // The cursor: hidden on the alternate screen, shown at the print position on the normal one
+    // (said again at every repaint, since a stop or another program may have changed it).
+    EmitText(onAlternate_ ? "\x1b[?25l" : "\x1b[?25h");
+    repaint_ = false;
+  }
+
+  if (layout_.view == View::Notice) {
+    if (!noticeShown_) {
+      PaintNotice();
+    }
+  } else {
+    ComputeWanted(screen);
+    PaintChanges();
+    if (!onAlternate_) {
+      const int row = std::min<int>(screen.printRow, layout_.rowsShown);
+      const int column = std::min<int>(screen.printColumn, ScreenColumns);
+      if (!(cursor_.known && !cursor_.pendingWrap && cursor_.row == row &&
+            cursor_.column == column)) {
+        Scratch s;
+        PutMove(s, row, column);
+        Emit(s);
+      }
+    }
+  }
+
+  if (out_.size() == emptyLength) {
+    out_.clear();
+    return std::string_view();
+  }
+  EmitText("\x1b[?2026l");
+  return std::string_view(out_);
+}
+
+std::string TerminalRenderer::Close() {
+  std::string out;
+  if (onAlternate_) {
+    out += "\x1b[?1049l";
+    onAlternate_ = false;
+    repaint_ = true;
+  }
+  out += "\x1b[0m\x1b[?25h";
+  sgr_ = SgrState{};
+  return out;
+}

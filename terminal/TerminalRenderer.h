@@ -1,0 +1,91 @@
+// Turns the emulated text screen into the bytes that make a Unix terminal show it: the 25-row
+// mode at the top left of the normal screen, the 50-row mode on the alternate screen, only the
+// cells that changed since the last refresh, each refresh as one piece of output. A renderer
+// keeps what its terminal shows and does no I/O itself: screens in, bytes out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pc/TextScreen.h"
+#include "terminal/BoundedText.h"
+#include "terminal/ColorSupport.h"
+#include "terminal/View.h"
+
+class TerminalRenderer {
+ public:
+  // A renderer for a terminal of this size and colour mode, taken as showing the normal screen
+  // with unknown contents: the first refresh repaints in full.
+  TerminalRenderer(ColorMode colorMode, TerminalSize size);
+
+  // The terminal changed size or lost what it showed (a resize, a return from a stop): lay out
+  // for the new size and repaint in full at the next refresh.
+  void Repaint(TerminalSize size);
+
+  // The bytes that bring the terminal from what it shows now to `screen`, and from now on take it
+  // as showing `screen`. Empty when nothing changed. The view points into the renderer's own
+  // output buffer, which is reserved once, so a refresh allocates nothing; it stays valid until
+  // the next call of the renderer.
+  std::string_view Refresh(const TextScreen& screen);
+
+  // The bytes that give the terminal back after the last refresh: the normal screen, the cursor
+  // shown at the print position of the 25-row mode, the attributes reset.
+  std::string Close();
+
+  // Whether the terminal shows the alternate screen after the bytes given out so far.
+  bool OnAlternateScreen() const { return onAlternate_; }
+
+ private:
+  using Look = uint32_t;
+
+  struct SgrState {
+    int ink = -1;  // -1: not a VGA colour (the terminal's default or unknown)
+    int paper = -1;
+    int blink = -1;
+  };
+
+  struct CursorState {
+    bool known = false;
+    bool pendingWrap = false;  // written into the last column: the column is not to be trusted
+    int row = 0;               // terminal row and column, from 1
+    int column = 0;
+  };
+
+  // One cursor move, one cell's colours and glyph, or a short rewritten gap: 96 bytes hold any.
+  using Scratch = BoundedText<96>;
+
+  void ComputeWanted(const TextScreen& screen);
+  void PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int blink) const;
+  void PutLook(Scratch& s, SgrState& sgr, Look look) const;
+  void PutMove(Scratch& s, int row, int column);
+  void AdvanceCursor(int column);
+  void PaintChanges();
+  void ClearTerminal();
+  void PaintNotice();
+  void Emit(const Scratch& s);
+  void EmitText(std::string_view text);
+
+  ColorMode colorMode_;
+  TerminalSize size_;
+  bool onAlternate_ = false;
+  bool repaint_ = true;        // the next refresh clears and paints everything
+  bool noticeShown_ = false;   // the too-small notice stands on the screen
+  int16_t layoutRows_ = 0;     // the emulated mode the shown looks belong to
+  Layout layout_{};
+  SgrState sgr_{};
+  CursorState cursor_{};
+  std::array<Look, MaxScreenCells> shown_{};
+  std::array<Look, MaxScreenCells> wanted_{};
+  std::string out_;
+};
+
+// The VGA colour (0 to 15) that one emulated cell shows as one half of a terminal cell in the
+// half-block view: its background for a blank (0, 32, 255), otherwise its foreground (the full
+// block, the half blocks, the shades and every other character, so text becomes coloured streaks).
+uint8_t HalfBlockColor(const ScreenCell& cell);
+
+// The SGR parameters that select VGA colour 0 to 15 as foreground or background, for example
+// "34" (Ansi16, VGA 1) or "48;2;0;0;170" (TrueColor, VGA 1 as background).
+std::string SgrColorParameters(ColorMode colorMode, uint8_t vgaColor, bool background);

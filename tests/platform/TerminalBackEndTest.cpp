@@ -1,0 +1,208 @@
+// The terminal back end inside a child process on a pseudo-terminal: crashes of every kind give
+// the terminal back before the process dies by its signal, a stalled terminal cannot hold the
+// program forever, and the sleep wakes for keys only when asked to and for a resize always.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "console/ProgramEnd.h"
+#include "platform/TerminalBackEnd.h"
+#include "tests/support/Pty.h"
+
+namespace {
+
+constexpr char EnterAlternate[] = "\x1b[?1049h";
+
+double Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// In the child: the back end opened and the terminal put on the alternate screen, as the block
+// scenes leave it.
+std::unique_ptr<TerminalBackEnd> OpenOnAlternateScreen() {
+  std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd();
+  TextScreen screen;
+  screen.rows = BlockRows;
+  backEnd->Show(screen, false);
+  return backEnd;
+}
+
+struct CrashCase {
+  const char* name;
+  void (*crash)();
+  int signal;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
+
+// A store into a read-only page: a real fault that no sanitizer reports first.
+void WriteReadOnlyPage() {
+  void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *static_cast<volatile char*>(page) = 1;
+}
+void Trap() { __builtin_trap(); }
+void Terminate() { std::terminate(); }
+void ThrowUncaught() { throw std::runtime_error("nobody catches this"); }
+void Abort() { std::abort(); }
+
+class Crash : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(Crash, GivesTheTerminalBackAndDiesByItsSignal) {
+  const CrashCase c = GetParam();
+  PtyOptions options;
+  options.childMain = [c]() {
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenOnAlternateScreen();
+    c.crash();
+    return 0;
+  };
+  PtyProcess pty(options);
+  const std::optional<int> status = pty.WaitForExit(5.0);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << DescribeStatus(*status);
+  ASSERT_NE(pty.Output().find(EnterAlternate), std::string::npos) << "never reached the crash";
+  ExpectTerminalGivenBack(pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, Crash,
+                         ::testing::Values(CrashCase{"Segv", WriteReadOnlyPage, SIGSEGV},
+                                           CrashCase{"Ill", Trap, SIGILL},
+                                           CrashCase{"Terminate", Terminate, SIGABRT},
+                                           CrashCase{"Uncaught", ThrowUncaught, SIGABRT},
+                                           CrashCase{"Abort", Abort, SIGABRT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal that takes no output (its output suspended) makes a write give up within seconds:
+// the demo ends with the hang-up status, and the modes are set back all the same.
+TEST(TerminalBackEnd, StalledTerminalEndsTheWriteInBoundedTime) {
+  PtyOptions options;
+  options.childMain = []() {
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd();
+    const std::string frame(1 << 20, 'x');
+    int status = 0;
+    try {
+      backEnd->WriteOutput(frame);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    backEnd->WriteOutput("after");  // the terminal counts as gone: nothing, and no exception
+    backEnd->Close();
+    return status;
+  };
+  PtyProcess pty(options);
+  pty.SuspendOutput(true);
+  const double start = Now();
+  const std::optional<int> status = pty.WaitForExit(10.0);
+  const double seconds = Now() - start;
+  pty.SuspendOutput(false);
+  ASSERT_TRUE(status.has_value()) << "the write hangs";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 129) << DescribeStatus(*status);
+  EXPECT_LT(seconds, 6.0);
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
+}
+
+// A deadly signal while the terminal is stalled and full: the restore string cannot get through,
+// but the handler gives up on it quickly, sets the modes back and the program still dies by the
+// signal. The child fills the terminal's buffer itself once the test has suspended the output.
+TEST(TerminalBackEnd, SignalWhileTheTerminalIsStalledStillEndsPromptly) {
+  PtyOptions options;
+  options.childMain = []() {
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenOnAlternateScreen();
+    std::fputs("ready\n", stderr);
+    while (backEnd->ReadInput().empty()) {
+      backEnd->SleepUntil(backEnd->MonotonicSeconds() + 1.0, true);
+    }
+    const int terminal = open("/dev/tty", O_WRONLY | O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    while (write(terminal, filler.data(), filler.size()) > 0) {
+    }
+    raise(SIGTERM);
+    return 0;
+  };
+  PtyProcess pty(options);
+  ASSERT_TRUE(pty.WaitForOutput("ready", 5.0));
+  pty.SuspendOutput(true);
+  ASSERT_TRUE(pty.Send("g"));
+  const double start = Now();
+  const std::optional<int> status = pty.WaitForExit(5.0);
+  const double seconds = Now() - start;
+  pty.SuspendOutput(false);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << DescribeStatus(*status);
+  EXPECT_LT(seconds, 2.0);
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
+}
+
+// The sleep: a waiting key ends it only when keys should wake it, a resize ends it always and
+// asks for one repaint. The child reports what it measured in its exit status, bit by bit.
+TEST(TerminalBackEnd, SleepWakesForKeysOnlyWhenAskedAndForAResize) {
+  PtyOptions options;
+  options.childMain = []() {
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd();
+    int failures = 0;
+    std::fputs("ready\n", stderr);
+    // Wait for the test's key, then leave it unread.
+    backEnd->SleepUntil(backEnd->MonotonicSeconds() + 5.0, true);
+    double start = backEnd->MonotonicSeconds();
+    backEnd->SleepUntil(start + 0.3, false);
+    failures |= backEnd->MonotonicSeconds() - start < 0.29 ? 1 : 0;  // woke for the key
+    start = backEnd->MonotonicSeconds();
+    backEnd->SleepUntil(start + 3.0, true);
+    failures |= backEnd->MonotonicSeconds() - start > 1.0 ? 2 : 0;  // did not wake for it
+    failures |= backEnd->ReadInput() != "k" ? 4 : 0;
+    failures |= backEnd->TakeRepaintRequest() ? 8 : 0;
+    std::fputs("sleeping\n", stderr);
+    start = backEnd->MonotonicSeconds();
+    backEnd->SleepUntil(start + 5.0, false);
+    failures |= backEnd->MonotonicSeconds() - start > 3.0 ? 16 : 0;  // the resize did not wake it
+    failures |= !backEnd->TakeRepaintRequest() ? 32 : 0;
+    failures |= backEnd->TakeRepaintRequest() ? 64 : 0;  // true only once
+    const TerminalSize size = backEnd->Size();
+    failures |= size.columns != 100 || size.rows != 40 ? 128 : 0;
+    backEnd->Close();
+    return failures;
+  };
+  PtyProcess pty(options);
+  ASSERT_TRUE(pty.WaitForOutput("ready", 5.0));
+  ASSERT_TRUE(pty.Send("k"));
+  ASSERT_TRUE(pty.WaitForOutput("sleeping", 5.0));
+  pty.Resize(40, 100);
+  const std::optional<int> status = pty.WaitForExit(8.0);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
+  ExpectTerminalGivenBack(pty);
+}
+
+// Closing is idempotent and gives back exactly what was found, also when called twice.
+TEST(TerminalBackEnd, CloseTwiceGivesTheTerminalBackOnce) {
+  PtyOptions options;
+  options.childMain = []() {
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenOnAlternateScreen();
+    backEnd->Close();
+    backEnd->Close();
+    std::fputs("closed\n", stderr);
+    return 0;
+  };
+  PtyProcess pty(options);
+  const std::optional<int> status = pty.WaitForExit(5.0);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
+  ExpectTerminalGivenBack(pty);
+  const std::string& output = pty.Output();
+  const size_t leave = output.find("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_EQ(output.find("\x1b[?1049l", leave + 1), std::string::npos) << "restored twice";
+}
+
+}  // namespace

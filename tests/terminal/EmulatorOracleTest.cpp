@@ -1,0 +1,399 @@
+// The oracle for the terminal renderer: a whole simulated run, every refresh's bytes fed into
+// libvterm of the simulated terminal's size, and after every refresh the screen libvterm shows
+// compared with the emulated screen, cell by cell, glyph and colour, in both colour modes and in
+// the full view (80 x 50), the half-block view (80 x 25, 80 x 24) and across resizes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/CellBuffer.h"
+#include "console/Console.h"
+#include "pc/Cp437.h"
+#include "simulation/SimulatedBackEnd.h"
+#include "terminal/TerminalRenderer.h"
+#include "sequencer/Demo.h"
+#include "tests/support/ScreenText.h"
+#include "tests/support/Simulate.h"
+#include "tests/support/VtermScreen.h"
+
+namespace {
+
+// What a viewer sees in one terminal cell, in a canonical form: a blank has only a paper colour;
+// a full block is a blank of its ink; a lower (right) half block is an upper (left) half block
+// with the colours swapped; a glyph drawn in its paper colour is a blank.
+struct Visual {
+  char32_t glyph = U' ';
+  int ink = -1;
+  int paper = -1;
+  bool blink = false;
+
+  bool operator==(const Visual&) const = default;
+};
+
+Visual Canonical(char32_t glyph, int ink, int paper, bool blink) {
+  if (glyph == U' ' || glyph == U'\u00A0' || (ink == paper && ink >= 0)) {
+    return Visual{U' ', -1, paper, false};
+  }
+  if (glyph == U'\u2588' && !blink) {
+    return Visual{U' ', -1, ink, false};
+  }
+  if (glyph == U'\u2584' && !blink) {
+    return Visual{U'\u2580', paper, ink, false};
+  }
+  if (glyph == U'\u2590' && !blink) {
+    return Visual{U'\u258C', paper, ink, false};
+  }
+  return Visual{glyph, ink, paper, blink};
+}
+
+// The emulated cell as the PC shows it.
+Visual Expected(const ScreenCell& cell) {
+  return Canonical(Cp437ToUnicode(cell.character), cell.attribute & 15, (cell.attribute >> 4) & 7,
+                   (cell.attribute & 0x80) != 0);
+}
+
+// The colour of one emulated cell in the half-block view.
+int HalfColour(const ScreenCell& cell) {
+  const bool blank = cell.character == 0 || cell.character == 32 || cell.character == 255;
+  return blank ? (cell.attribute >> 4) & 7 : cell.attribute & 15;
+}
+
+std::string Describe(const Visual& visual) {
+  char text[80];
+  std::snprintf(text, sizeof text, "U+%04X ink %d paper %d%s", static_cast<unsigned>(visual.glyph),
+                visual.ink, visual.paper, visual.blink ? " blink" : "");
+  return text;
+}
+
+struct OracleCase {
+  const char* name;
+  ColorMode colorMode;
+  TerminalSize size;
+  std::vector<std::pair<double, TerminalSize>> resizes;
+  bool wholeDemo;
+};
+
+class Oracle {
+ public:
+  explicit Oracle(const OracleCase& c) : case_(c), size_(c.size) {
+    terminal_ = std::make_unique<VtermScreen>(c.size.rows, c.size.columns);
+  }
+
+  void ApplyResizes(double atSeconds) {
+    while (nextResize_ < case_.resizes.size() && case_.resizes[nextResize_].first <= atSeconds) {
+      size_ = case_.resizes[nextResize_].second;
+      terminal_->Resize(size_.rows, size_.columns);
+      ++nextResize_;
+    }
+  }
+
+  void Output(double atSeconds, std::string_view bytes) {
+    ApplyResizes(atSeconds);
+    terminal_->Feed(bytes);
+    totalBytes_ += bytes.size();
+  }
+
+  void Refresh(double atSeconds, const TextScreen& screen) {
+    ApplyResizes(atSeconds);
+    ++refreshes_;
+    if (failures_ >= 8) {
+      return;
+    }
+    Compare(atSeconds, screen);
+    if (screen.rows == BlockRows) {
+      ++blockRefreshes_;
+    }
+  }
+
+  void Fail(double atSeconds, const std::string& what) {
+    ++failures_;
+    ADD_FAILURE() << case_.name << ", refresh " << refreshes_ << " at " << atSeconds << " s ("
+                  << size_.columns << " x " << size_.rows << "): " << what;
+  }
+
+  void Compare(double atSeconds, const TextScreen& screen) {
+    const bool tooSmall = size_.columns < 80 || size_.rows < 24;
+    const bool block = screen.rows == BlockRows;
+    if (terminal_->OnAlternateScreen() != block) {
+      Fail(atSeconds, block ? "the 50-row mode is not on the alternate screen"
+                            : "the 25-row mode is not on the normal screen");
+      return;
+    }
+    if (terminal_->ScrolledLines() != 0) {
+      Fail(atSeconds, "the terminal scrolled");
+      return;
+    }
+    if (tooSmall) {
+      ++noticeRefreshes_;
+      if (terminal_->RowText(1).find("at least 80 x 24") == std::string::npos) {
+        Fail(atSeconds, "no notice on a terminal that is too small: \"" + terminal_->RowText(1) + "\"");
+      }
+      return;
+    }
+    if (block && terminal_->CursorVisible()) {
+      Fail(atSeconds, "the cursor shows in the 50-row mode");
+    }
+    if (block && size_.rows < BlockRows) {
+      CompareHalfBlocks(atSeconds, screen);
+      ++halfBlockRefreshes_;
+      return;
+    }
+    const int rowOffset = block ? (size_.rows - BlockRows) / 2 : 0;
+    const int columnOffset = block ? (size_.columns - 80) / 2 : 0;
+    const int rows = std::min<int>(screen.rows, size_.rows);
+    for (int row = 1; row <= rows; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const Visual expected = Expected(CellAt(screen, static_cast<int16_t>(row), static_cast<int16_t>(column)));
+        const Visual shown = Shown(row + rowOffset, column + columnOffset);
+        if (!(expected == shown)) {
+          const ScreenCell& cell = CellAt(screen, static_cast<int16_t>(row), static_cast<int16_t>(column));
+          Fail(atSeconds, "cell " + std::to_string(row) + "," + std::to_string(column) + " (character " +
+                              std::to_string(cell.character) + ", attribute " + std::to_string(cell.attribute) +
+                              ") should show " + Describe(expected) + " but shows " + Describe(shown));
+          return;
+        }
+      }
+    }
+    if (!block) {
+      const int cursorRow = std::min<int>(screen.printRow, rows);
+      const int cursorColumn = std::min<int>(screen.printColumn, 80);
+      if (!terminal_->CursorVisible() || terminal_->CursorRow() != cursorRow ||
+          terminal_->CursorColumn() != cursorColumn) {
+        Fail(atSeconds, "the cursor stands at " + std::to_string(terminal_->CursorRow()) + "," +
+                            std::to_string(terminal_->CursorColumn()) + (terminal_->CursorVisible() ? "" : " hidden") +
+                            ", not at the print position " + std::to_string(cursorRow) + "," +
+                            std::to_string(cursorColumn));
+      }
+    }
+  }
+
+  // The terminal cell in canonical form; a colour of the wrong kind for the mode counts as none.
+  Visual Shown(int row, int column) const {
+    const VtermCell cell = terminal_->At(row, column);
+    const VtermColorKind kind = case_.colorMode == ColorMode::TrueColor ? VtermColorKind::Rgb : VtermColorKind::Indexed;
+    const int ink = cell.ink.kind == kind ? cell.ink.vga : -2;
+    const int paper = cell.paper.kind == kind ? cell.paper.vga : -3;
+    if (cell.reverse || cell.width != 1) {
+      return Visual{U'?', -4, -4, false};
+    }
+    return Canonical(cell.glyph, ink, paper, cell.blink);
+  }
+
+  void CompareHalfBlocks(double atSeconds, const TextScreen& screen) {
+    const int terminalRows = std::min<int>(25, size_.rows);
+    const int rowOffset = (size_.rows - terminalRows) / 2;
+    const int columnOffset = (size_.columns - 80) / 2;
+    for (int row = 1; row <= terminalRows; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const int upper = HalfColour(CellAt(screen, static_cast<int16_t>(2 * row - 1), static_cast<int16_t>(column)));
+        const int lower = HalfColour(CellAt(screen, static_cast<int16_t>(2 * row), static_cast<int16_t>(column)));
+        const Visual shown = Shown(row + rowOffset, column + columnOffset);
+        int shownUpper = -5;
+        int shownLower = -5;
+        if (shown.glyph == U' ') {
+          shownUpper = shownLower = shown.paper;
+        } else if (shown.glyph == U'\u2580' && !shown.blink) {
+          shownUpper = shown.ink;
+          shownLower = shown.paper;
+        }
+        if (shownUpper != upper || shownLower != lower) {
+          Fail(atSeconds, "half-block cell " + std::to_string(row) + "," + std::to_string(column) + " should show " +
+                              std::to_string(upper) + " over " + std::to_string(lower) + " but shows " +
+                              Describe(shown));
+          return;
+        }
+      }
+    }
+  }
+
+  // After the run: the normal screen, the cursor shown, the attributes reset (a character written
+  // now comes out in the terminal's default colours at the cursor).
+  void CheckClosed(const TextScreen& screen) {
+    EXPECT_FALSE(terminal_->OnAlternateScreen()) << case_.name;
+    EXPECT_TRUE(terminal_->CursorVisible()) << case_.name;
+    if (size_.columns >= 80 && size_.rows >= 24) {
+      EXPECT_EQ(terminal_->CursorRow(), std::min<int>(screen.printRow, std::min<int>(25, size_.rows))) << case_.name;
+      EXPECT_EQ(terminal_->CursorColumn(), std::min<int>(screen.printColumn, 80)) << case_.name;
+    }
+    const int row = terminal_->CursorRow();
+    const int column = terminal_->CursorColumn();
+    terminal_->Feed("Q");
+    const VtermCell cell = terminal_->At(row, column);
+    EXPECT_EQ(cell.glyph, U'Q') << case_.name;
+    EXPECT_EQ(cell.ink.kind, VtermColorKind::Default) << case_.name;
+    EXPECT_EQ(cell.paper.kind, VtermColorKind::Default) << case_.name;
+    EXPECT_FALSE(cell.blink) << case_.name;
+  }
+
+  const OracleCase& case_;
+  TerminalSize size_;
+  std::unique_ptr<VtermScreen> terminal_;
+  size_t nextResize_ = 0;
+  int refreshes_ = 0;
+  int blockRefreshes_ = 0;
+  int halfBlockRefreshes_ = 0;
+  int noticeRefreshes_ = 0;
+  int failures_ = 0;
+  size_t totalBytes_ = 0;
+};
+
+// A run of its own that touches what the renderer must get right: every character and colour in
+// the 25-row mode, wrapping and scrolling, the block screen with frames of boxes in all 256
+// attribute values (blink included), text printed over the blocks as the credits rain does, a
+// return to the 25-row mode and back, and an ending in the 25-row mode.
+void OwnRoutine() {
+  SetForeground(7);
+  PrintText("The 25-row mode: every character of code page 437 in every colour.", LineEnd::With);
+  for (int colour = 0; colour < 32; ++colour) {
+    SetForeground(static_cast<int16_t>(colour));
+    std::string text;
+    for (int k = 0; k < 8; ++k) {
+      text.push_back(static_cast<char>((colour * 8 + k) & 255));
+    }
+    PrintText(text, LineEnd::Without);
+    ShowFrame();
+  }
+  PrintText("", LineEnd::With);
+  SetForeground(14);
+  for (int byte = 0; byte < 256; ++byte) {
+    const char text[1] = {static_cast<char>(byte)};
+    PrintText(std::string_view(text, 1), LineEnd::Without);
+    if (byte % 37 == 0) {
+      ShowFrame();
+    }
+  }
+  for (int line = 0; line < 30; ++line) {
+    SetForeground(static_cast<int16_t>(line % 16));
+    PrintText("A line that scrolls the screen, number " + std::to_string(line), LineEnd::With);
+    ShowFrame();
+  }
+  SetForeground(7);
+  PrintText(std::string(80, '='), LineEnd::Without);  // the print position past the row's end
+  ShowFrame();
+
+  PrepareBlockScreen();
+  for (int frame = 0; frame < 120; ++frame) {
+    ClearBuffer();
+    const int16_t value = static_cast<int16_t>(frame * 37 % 256);
+    FillBox(static_cast<int16_t>(1 + frame % 60), static_cast<int16_t>(1 + frame % 40),
+            static_cast<int16_t>(20 + frame % 60), static_cast<int16_t>(10 + frame % 40), value);
+    FillBox(static_cast<int16_t>(40 - frame % 30), 20, 60, static_cast<int16_t>(30 + frame % 20),
+            static_cast<int16_t>(frame % 16));
+    FillBox(3, 3, 5, 48, static_cast<int16_t>(256 + frame % 16));
+    FillBox(70, static_cast<int16_t>(1 + frame % 50), 72, static_cast<int16_t>(1 + frame % 50), -1);
+    for (int x = 1; x <= 80; x += 7) {
+      FillBox(static_cast<int16_t>(x), static_cast<int16_t>(1 + (x + frame) % 50), static_cast<int16_t>(x),
+              static_cast<int16_t>(1 + (x + frame) % 50), static_cast<int16_t>((x + frame) % 16));
+    }
+    PresentBuffer();
+  }
+  // Text over the blocks, as the credits rain prints it.
+  for (int step = 0; step < 60; ++step) {
+    SetForeground(static_cast<int16_t>(step % 4 == 0 ? 0 : (step % 3 == 0 ? 8 : (step % 2 == 0 ? 4 : 7))));
+    MoveCursor(static_cast<int16_t>(1 + step * 7 % 50), static_cast<int16_t>(1 + step * 13 % 70));
+    PrintText("Vortalune \x01\x02\xB0\xB1\xB2\xDB\xDC\xDD\xDE\xDF", LineEnd::Without);
+    ShowFrame();
+  }
+  PrepareBlockScreen();
+  for (int frame = 0; frame < 40; ++frame) {
+    for (int i = 1; i <= CellCount; ++i) {
+      CellBuffer[static_cast<size_t>(i)] = static_cast<int16_t>((i * 7 + frame * 3) % 16 + ((i / 80 + frame) % 8) * 16);
+    }
+    PresentBuffer();
+  }
+  SetTextMode(80, 25);
+  SetForeground(15);
+  PrintText("Forty ticks of quiet rain", LineEnd::With);
+  SetForeground(7);
+  PrintText("Vortalune", LineEnd::Without);
+  ShowFrame();
+}
+
+void RunCase(const OracleCase& c) {
+  Oracle oracle(c);
+  SimulationScript script;
+  script.terminalSize = c.size;
+  script.colorMode = c.colorMode;
+  script.resizes = c.resizes;
+  script.onOutput = [&oracle](double at, std::string_view bytes) { oracle.Output(at, bytes); };
+  script.onRefresh = [&oracle](double at, const TextScreen& screen) { oracle.Refresh(at, screen); };
+  if (c.wholeDemo) {
+    // The start menu's choice "2": the pictures, read from the build's pictures directory.
+    script.input.push_back(SimulatedInput{0.5, "2"});
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(PicturesDirectory().c_str()), 0) << PicturesDirectory();
+    const SimulationRecord record = Simulate(script, [] { RunDemo(); });
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(record.exitStatus.value_or(-1), 0) << c.name;
+  } else {
+    Simulate(script, [] { OwnRoutine(); });
+  }
+  oracle.CheckClosed(CurrentScreen());
+  EXPECT_EQ(oracle.failures_, 0) << c.name;
+  EXPECT_GT(oracle.refreshes_, c.wholeDemo ? 0 : 100) << c.name;
+  EXPECT_GT(oracle.blockRefreshes_, 0) << c.name;
+  std::printf("%s: %d refreshes (%d of the 50-row mode, %d half-block, %d notice), %zu bytes\n", c.name,
+              oracle.refreshes_, oracle.blockRefreshes_, oracle.halfBlockRefreshes_, oracle.noticeRefreshes_,
+              oracle.totalBytes_);
+}
+
+const std::vector<std::pair<double, TerminalSize>> Resizes = {
+    {0.3, TerminalSize{80, 24}},  {2.0, TerminalSize{100, 60}}, {2.6, TerminalSize{60, 20}},
+    {2.9, TerminalSize{80, 25}},  {3.3, TerminalSize{132, 43}}, {3.8, TerminalSize{80, 50}},
+    {4.4, TerminalSize{81, 30}},
+};
+
+// The same sizes spread over a demo run, which lasts about 40 virtual seconds.
+const std::vector<std::pair<double, TerminalSize>> DemoResizes = {
+    {3.0, TerminalSize{80, 24}},   {8.0, TerminalSize{100, 60}}, {9.0, TerminalSize{60, 20}},
+    {11.0, TerminalSize{80, 25}},  {14.0, TerminalSize{132, 43}}, {20.0, TerminalSize{80, 50}},
+    {26.0, TerminalSize{81, 30}},  {33.0, TerminalSize{80, 24}},
+};
+
+}  // namespace
+
+TEST(EmulatorOracle, FullViewTrueColor) {
+  RunCase({"full view, 24-bit", ColorMode::TrueColor, {80, 50}, {}, false});
+}
+
+TEST(EmulatorOracle, FullViewAnsi16) {
+  RunCase({"full view, 16 colours", ColorMode::Ansi16, {80, 50}, {}, false});
+}
+
+TEST(EmulatorOracle, HalfBlockView25RowsTrueColor) {
+  RunCase({"half blocks 80 x 25, 24-bit", ColorMode::TrueColor, {80, 25}, {}, false});
+}
+
+TEST(EmulatorOracle, HalfBlockView24RowsAnsi16) {
+  RunCase({"half blocks 80 x 24, 16 colours", ColorMode::Ansi16, {80, 24}, {}, false});
+}
+
+TEST(EmulatorOracle, HalfBlockView25RowsAnsi16) {
+  RunCase({"half blocks 80 x 25, 16 colours", ColorMode::Ansi16, {80, 25}, {}, false});
+}
+
+TEST(EmulatorOracle, ResizesDuringTheRun) {
+  RunCase({"resizes, 16 colours", ColorMode::Ansi16, {80, 50}, Resizes, false});
+  RunCase({"resizes, 24-bit", ColorMode::TrueColor, {80, 25}, Resizes, false});
+}
+
+TEST(EmulatorOracle, WholeDemoFullView) {
+  RunCase({"demo, full view, 24-bit", ColorMode::TrueColor, {80, 50}, {}, true});
+  RunCase({"demo, full view, 16 colours", ColorMode::Ansi16, {80, 50}, {}, true});
+}
+
+TEST(EmulatorOracle, WholeDemoHalfBlockView) {
+  RunCase({"demo, half blocks 80 x 24, 24-bit", ColorMode::TrueColor, {80, 24}, {}, true});
+  RunCase({"demo, half blocks 80 x 25, 16 colours", ColorMode::Ansi16, {80, 25}, {}, true});
+}
+
+TEST(EmulatorOracle, WholeDemoWithResizes) {
+  RunCase({"demo, resizes, 16 colours", ColorMode::Ansi16, {80, 50}, DemoResizes, true});
+  RunCase({"demo, resizes, 24-bit", ColorMode::TrueColor, {80, 25}, DemoResizes, true});
+}

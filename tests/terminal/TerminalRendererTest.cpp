@@ -1,0 +1,271 @@
+// The renderer's bytes where they are the contract: the first paint, one changed cell, a run, two
+// runs on a row, a full-screen change, the screens and the cursor, the half-block mapping.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "terminal/TerminalRenderer.h"
+#include "tests/support/VtermScreen.h"
+
+namespace {
+
+const std::string SyncBegin = "\x1b[?2026h";
+const std::string SyncEnd = "\x1b[?2026l";
+
+// The renderer under test; each test starts it afresh for its terminal.
+std::optional<TerminalRenderer> renderer;
+
+std::string Refresh(const TextScreen& screen) { return std::string(renderer->Refresh(screen)); }
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A blank 25-row screen, already painted on a fresh 16-colour terminal of `size`.
+TextScreen PaintedNormalScreen(TerminalSize size = {80, 25}, ColorMode mode = ColorMode::Ansi16) {
+  renderer.emplace(mode, size);
+  TextScreen screen;
+  for (int i = 0; i < MaxScreenCells; ++i) {
+    screen.cells[static_cast<size_t>(i)] = ScreenCell{32, 7};
+  }
+  Refresh(screen);
+  return screen;
+}
+
+void Put(TextScreen& screen, int row, int column, const std::string& text, uint8_t attribute) {
+  for (size_t k = 0; k < text.size(); ++k) {
+    screen.cells[static_cast<size_t>((row - 1) * 80 + column - 1) + k] =
+        ScreenCell{static_cast<uint8_t>(text[k]), attribute};
+  }
+}
+
+TextScreen BlockScreen(uint8_t attribute) {
+  TextScreen screen;
+  screen.rows = BlockRows;
+  for (auto& cell : screen.cells) {
+    cell = ScreenCell{FullBlockCharacter, attribute};
+  }
+  return screen;
+}
+
+}  // namespace
+
+TEST(TerminalRenderer, FirstRefreshClearsAndPaintsInOneSynchronizedPiece) {
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 25});
+  TextScreen screen;
+  const std::string bytes = Refresh(screen);
+  EXPECT_EQ(bytes.rfind(SyncBegin + "\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(bytes.substr(bytes.size() - SyncEnd.size()), SyncEnd);
+  EXPECT_FALSE(Contains(bytes, "\x1b[?1049"));
+  EXPECT_EQ(Refresh(screen), "") << "nothing changed";
+}
+
+TEST(TerminalRenderer, OneCellChange) {
+  TextScreen screen = PaintedNormalScreen();
+  Put(screen, 3, 10, "A", 0x1E);  // yellow on blue
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[3;10H\x1b[93;44mA\x1b[H" + SyncEnd);
+  EXPECT_EQ(Refresh(screen), "");
+
+  screen = PaintedNormalScreen({80, 25}, ColorMode::TrueColor);
+  Put(screen, 3, 10, "A", 0x1E);
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[3;10H\x1b[38;2;255;255;85;48;2;0;0;170mA\x1b[H" + SyncEnd);
+}
+
+TEST(TerminalRenderer, ARunGoesOutInOneGo) {
+  TextScreen screen = PaintedNormalScreen();
+  Put(screen, 5, 20, "HELLOWORLD", 0x07);
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[5;20H\x1b[37mHELLOWORLD\x1b[H" + SyncEnd);
+}
+
+TEST(TerminalRenderer, TwoRunsOnOneRow) {
+  TextScreen screen = PaintedNormalScreen();
+  Put(screen, 2, 10, "ABC", 0x07);
+  Put(screen, 2, 40, "XYZ", 0x07);
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[2;10H\x1b[37mABC\x1b[27CXYZ\x1b[H" + SyncEnd);
+
+  // A short gap is cheaper to rewrite than to skip.
+  Put(screen, 4, 10, "AB", 0x07);
+  Put(screen, 4, 14, "CD", 0x07);
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[4;10HAB  CD\x1b[H" + SyncEnd);
+}
+
+TEST(TerminalRenderer, ColoursChangeOnlyWhenNeeded) {
+  TextScreen screen = PaintedNormalScreen();
+  Put(screen, 1, 1, "ab", 0x4E);  // yellow on red
+  Put(screen, 1, 3, "cd", 0x4F);  // white on red: only the foreground changes
+  Put(screen, 1, 5, "  ", 0x2F);  // blanks on green: only the background changes
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[93;41mab\x1b[97mcd\x1b[42m  \r" + SyncEnd);
+}
+
+TEST(TerminalRenderer, FullBlocksGoOutAsSpacesAndBlinkAsSgr5) {
+  TextScreen screen = PaintedNormalScreen();
+  Put(screen, 1, 1, "\xDB\xDB", 0x04);
+  Put(screen, 1, 3, "B", 0x8C);  // blinking light red
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[41m  \x1b[5;91;40mB\r" + SyncEnd);
+}
+
+TEST(TerminalRenderer, CursorAtThePrintPositionAndPastTheRowEnd) {
+  TextScreen screen = PaintedNormalScreen();
+  screen.printRow = 7;
+  screen.printColumn = 81;
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[7;80H" + SyncEnd);
+  EXPECT_EQ(Refresh(screen), "") << "the cursor has not moved";
+  screen.printColumn = 1;
+  screen.printRow = 8;
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\r\n" + SyncEnd);
+}
+
+TEST(TerminalRenderer, FullScreenChangeOnTheAlternateScreen) {
+  TextScreen screen = PaintedNormalScreen({80, 50});
+  ASSERT_FALSE(renderer->OnAlternateScreen());
+  VtermScreen terminal(50, 80);
+  TextScreen block = BlockScreen(0);
+  std::string bytes = Refresh(block);
+  EXPECT_EQ(bytes.rfind(SyncBegin + "\x1b[?1049h", 0), 0u);
+  EXPECT_TRUE(Contains(bytes, "\x1b[?25l"));
+  EXPECT_TRUE(renderer->OnAlternateScreen());
+  terminal.Feed(bytes);
+
+  // Every cell changes colour.
+  for (int i = 0; i < MaxScreenCells; ++i) {
+    block.cells[static_cast<size_t>(i)].attribute = static_cast<uint8_t>(1 + (i / 80 + i % 80 / 10) % 15);
+  }
+  bytes = Refresh(block);
+  terminal.Feed(bytes);
+  EXPECT_EQ(bytes.rfind(SyncBegin, 0), 0u);
+  EXPECT_FALSE(Contains(bytes, "\x1b[?1049"));
+  EXPECT_FALSE(Contains(bytes, "\xE2\x96\x88")) << "no U+2588 glyphs";
+  EXPECT_LT(bytes.size(), 4000u + 50u * 10u * 6u + 60u) << "one space a cell and one SGR a run";
+  for (int row = 1; row <= 50; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const VtermCell cell = terminal.At(row, column);
+      ASSERT_EQ(cell.glyph, U' ');
+      const int vga = 1 + (row - 1 + (column - 1) / 10) % 15;
+      ASSERT_EQ(cell.paper.vga, vga) << row << "," << column;
+    }
+  }
+  EXPECT_FALSE(terminal.CursorVisible());
+  EXPECT_TRUE(terminal.OnAlternateScreen());
+
+  // Back to the 25-row mode: the normal screen is repainted.
+  bytes = Refresh(screen);
+  EXPECT_EQ(bytes.rfind(SyncBegin + "\x1b[?1049l", 0), 0u);
+  EXPECT_TRUE(Contains(bytes, "\x1b[?25h"));
+  EXPECT_TRUE(Contains(bytes, "\x1b[2J"));
+  EXPECT_FALSE(renderer->OnAlternateScreen());
+  terminal.Feed(bytes);
+  EXPECT_FALSE(terminal.OnAlternateScreen());
+  EXPECT_TRUE(terminal.CursorVisible());
+  EXPECT_EQ(terminal.At(1, 1).paper.vga, 0);
+}
+
+TEST(TerminalRenderer, CloseNeverLeavesAnAlternateScreenItNeverEntered) {
+  TextScreen screen = PaintedNormalScreen();
+  screen.printRow = 3;
+  screen.printColumn = 5;
+  Refresh(screen);
+  const std::string closing = renderer->Close();
+  EXPECT_EQ(closing, "\x1b[0m\x1b[?25h");
+}
+
+TEST(TerminalRenderer, CloseLeavesTheAlternateScreen) {
+  PaintedNormalScreen({80, 50});
+  Refresh(BlockScreen(0x11));
+  ASSERT_TRUE(renderer->OnAlternateScreen());
+  EXPECT_EQ(renderer->Close(), "\x1b[?1049l\x1b[0m\x1b[?25h");
+  EXPECT_FALSE(renderer->OnAlternateScreen());
+}
+
+TEST(TerminalRenderer, RepaintKeepsTheScreenItIsOn) {
+  PaintedNormalScreen({80, 50});
+  const TextScreen block = BlockScreen(0x22);
+  Refresh(block);
+  renderer->Repaint({80, 50});
+  const std::string bytes = Refresh(block);
+  EXPECT_FALSE(Contains(bytes, "\x1b[?1049")) << "the back end re-enters the alternate screen itself";
+  EXPECT_TRUE(Contains(bytes, "\x1b[2J"));
+  EXPECT_TRUE(Contains(bytes, "\x1b[?25l"));
+  EXPECT_TRUE(renderer->OnAlternateScreen());
+}
+
+TEST(TerminalRenderer, TwentyFourRowTerminalNeverScrolls) {
+  TextScreen screen = PaintedNormalScreen({80, 24});
+  VtermScreen terminal(24, 80);
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 24});
+  for (int row = 1; row <= 25; ++row) {
+    Put(screen, row, 1, std::string(80, static_cast<char>('A' + row)), 0x07);
+  }
+  screen.printRow = 25;
+  screen.printColumn = 81;
+  terminal.Feed(Refresh(screen));
+  EXPECT_EQ(terminal.ScrolledLines(), 0);
+  EXPECT_EQ(terminal.RowText(24), std::string(80, 'A' + 24));
+  EXPECT_EQ(terminal.CursorRow(), 24);
+  EXPECT_EQ(terminal.CursorColumn(), 80);
+}
+
+TEST(TerminalRenderer, TooSmallTerminalShowsANoticeUntilLargeEnough) {
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{79, 40});
+  TextScreen screen = BlockScreen(0x01);
+  const std::string bytes = Refresh(screen);
+  EXPECT_TRUE(Contains(bytes, "at least 80 x 24"));
+  EXPECT_TRUE(Contains(bytes, "79 x 40"));
+  screen.cells[5].attribute = 0x02;
+  EXPECT_EQ(Refresh(screen), "") << "the notice stands while the terminal is too small";
+  renderer->Repaint({80, 24});
+  VtermScreen terminal(24, 80);
+  terminal.Feed(Refresh(screen));
+  EXPECT_EQ(terminal.At(1, 1).paper.vga, 1);
+  EXPECT_FALSE(TerminalFitsBlockMode({79, 50}));
+  EXPECT_FALSE(TerminalFitsBlockMode({80, 23}));
+  EXPECT_TRUE(TerminalFitsBlockMode({80, 24}));
+}
+
+TEST(TerminalRenderer, HalfBlockColourOfACell) {
+  const struct {
+    uint8_t character;
+    uint8_t attribute;
+    uint8_t colour;
+  } table[] = {
+      {32, 0x1E, 1},    // a space shows its background
+      {0, 0x4F, 4},     // so does NUL
+      {255, 0x25, 2},   // and the non-breaking space
+      {219, 0x0C, 12},  // the full block shows its foreground
+      {219, 0x8E, 14},  // blinking or not
+      {220, 0x3A, 10},  // the half blocks show their foreground
+      {223, 0x3A, 10},  //
+      {221, 0x59, 9},   //
+      {222, 0x59, 9},   //
+      {176, 0x1F, 15},  // a shade too
+      {'A', 0x70, 0},   // and text: black text on grey is a black streak
+      {'v', 0x04, 4},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(HalfBlockColor(ScreenCell{row.character, row.attribute}), row.colour)
+        << "character " << int{row.character} << ", attribute " << int{row.attribute};
+  }
+}
+
+TEST(TerminalRenderer, HalfBlockViewPairsTwoRowsInOneTerminalRow) {
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 25});
+  TextScreen screen = BlockScreen(0x00);
+  VtermScreen terminal(25, 80);
+  terminal.Feed(Refresh(screen));
+  // Column 1: red over red; column 2: black over green; column 3: blue over black.
+  screen.cells[0].attribute = 4;
+  screen.cells[80].attribute = 4;
+  screen.cells[81].attribute = 2;
+  screen.cells[2].attribute = 1;
+  const std::string bytes = Refresh(screen);
+  EXPECT_EQ(bytes, SyncBegin + "\x1b[H\x1b[41m \x1b[30;42m\xE2\x96\x80\x1b[44m\xE2\x96\x84" + SyncEnd);
+  terminal.Feed(bytes);
+  EXPECT_EQ(terminal.At(1, 1).glyph, U' ');
+  EXPECT_EQ(terminal.At(1, 1).paper.vga, 4);
+  EXPECT_EQ(terminal.At(1, 2).glyph, U'\u2580');
+  EXPECT_EQ(terminal.At(1, 2).ink.vga, 0);
+  EXPECT_EQ(terminal.At(1, 2).paper.vga, 2);
+  EXPECT_EQ(terminal.At(1, 3).glyph, U'\u2584');
+  EXPECT_EQ(terminal.At(1, 3).ink.vga, 0);
+  EXPECT_EQ(terminal.At(1, 3).paper.vga, 1);
+}
