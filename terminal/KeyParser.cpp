@@ -99,35 +99,39 @@ bool PlainOrModified(const Parameters& parameters) {
                                : parameters.count == 2 && parameters.values[0] == 1;
 }
 
-// ESC [ ... : parameter bytes 0x30-0x3F, intermediates 0x20-0x2F, one final 0x40-0x7E.
-KeyScan ScanCsi(std::string_view bytes, bool settled) {
-  // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-  if (bytes.size() >= 3 && bytes[2] == '[') {
-    if (bytes.size() == 3) return settled ? Key("", 3) : Wait();
-    const unsigned char letter = static_cast<unsigned char>(bytes[3]);
-    if (letter >= 'A' && letter <= 'E') {
-      return Key(Extended(static_cast<uint8_t>(59 + letter - 'A')), 4);
-    }
-    return Key("", letter >= 0x40 && letter <= 0x7E ? 4 : 3);
+// The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+KeyScan ScanLinuxFunctionKey(std::string_view bytes, bool settled) {
+  if (bytes.size() == 3) return settled ? Key("", 3) : Wait();
+  const unsigned char letter = static_cast<unsigned char>(bytes[3]);
+  if (letter >= 'A' && letter <= 'E') {
+    return Key(Extended(static_cast<uint8_t>(59 + letter - 'A')), 4);
   }
+  return Key("", letter >= 0x40 && letter <= 0x7E ? 4 : 3);
+}
+
+// How far the parts of a CSI sequence reach, as offsets into its bytes.
+struct CsiExtent {
+  size_t parametersEnd = 0;
+  size_t intermediatesEnd = 0;  // where the final byte stands, or the end of what came so far
+};
+
+// Measures the parameter bytes and intermediates of the CSI sequence at the front of `bytes`.
+CsiExtent ScanCsiExtent(std::string_view bytes) {
   size_t i = 2;
   while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
   const size_t parametersEnd = i;
   while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
-  if (i == bytes.size()) {
-    // Cut off before its final byte: more may come, unless the wait is over or it is too long.
-    if (!settled && i < LongestSequence) return Wait();
-    return Key("", i);
-  }
-  const unsigned char final = static_cast<unsigned char>(bytes[i]);
-  if (final < 0x40 || final > 0x7E) {
-    // Broken off by a byte that cannot be part of it: drop what came so far, keep that byte.
-    return Key("", i);
-  }
-  const size_t consumed = i + 1;
-  if (parametersEnd != i) return Key("", consumed);  // intermediates: no key of ours
+  return CsiExtent{parametersEnd, i};
+}
+
+// The key of a complete CSI sequence whose parameter bytes end at `parametersEnd`; the whole
+// sequence is consumed, and one that is no key of ours gives none.
+KeyScan CsiKey(std::string_view sequence, size_t parametersEnd) {
+  const size_t consumed = sequence.size();
+  const unsigned char final = static_cast<unsigned char>(sequence.back());
+  if (parametersEnd != consumed - 1) return Key("", consumed);  // intermediates: no key of ours
   const std::optional<Parameters> parameters =
-      ParseParameters(bytes.substr(2, parametersEnd - 2));
+      ParseParameters(sequence.substr(2, parametersEnd - 2));
   if (!parameters) return Key("", consumed);
   if (final == '~') {
     if (parameters->count > 2) return Key("", consumed);
@@ -140,6 +144,24 @@ KeyScan ScanCsi(std::string_view bytes, bool settled) {
   const std::optional<uint8_t> code = LetterKey(final);
   if (code && PlainOrModified(*parameters)) return Key(Extended(*code), consumed);
   return Key("", consumed);
+}
+
+// ESC [ ... : parameter bytes 0x30-0x3F, intermediates 0x20-0x2F, one final 0x40-0x7E.
+KeyScan ScanCsi(std::string_view bytes, bool settled) {
+  if (bytes.size() >= 3 && bytes[2] == '[') return ScanLinuxFunctionKey(bytes, settled);
+  const CsiExtent extent = ScanCsiExtent(bytes);
+  const size_t finalAt = extent.intermediatesEnd;
+  if (finalAt == bytes.size()) {
+    // Cut off before its final byte: more may come, unless the wait is over or it is too long.
+    if (!settled && finalAt < LongestSequence) return Wait();
+    return Key("", finalAt);
+  }
+  const unsigned char final = static_cast<unsigned char>(bytes[finalAt]);
+  if (final < 0x40 || final > 0x7E) {
+    // Broken off by a byte that cannot be part of it: drop what came so far, keep that byte.
+    return Key("", finalAt);
+  }
+  return CsiKey(bytes.substr(0, finalAt + 1), extent.parametersEnd);
 }
 
 // ESC O final, where some terminals put a modifier digit between: ESC O 5 A.

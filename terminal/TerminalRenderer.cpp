@@ -70,6 +70,9 @@ const GlyphBytes& Glyphs() {
 
 using Scratch = BoundedText<96>;
 
+// The index of picture cell `row`, `column` in the arrays of looks.
+size_t CellIndex(int row, int column) { return static_cast<size_t>(row * ScreenColumns + column); }
+
 void PutColor(Scratch& s, ColorMode mode, int vga, bool background) {
   if (mode == ColorMode::TrueColor) {
     const Rgb& rgb = VgaPalette[static_cast<size_t>(vga)];
@@ -168,62 +171,76 @@ void TerminalRenderer::ComputeWanted(const TextScreen& screen) {
   }
 }
 
-void TerminalRenderer::PutMove(Scratch& s, int row, int column) {
-  const CursorState& cursor = cursor_;
-  // Candidates: the absolute position, and, where the cursor is known, relative moves.
-  Scratch best;
-  best.Put("\x1b[");
+// The absolute move to terminal `row` and `column` (CUP), leaving out the numbers that are 1.
+void TerminalRenderer::PutAbsoluteMove(Scratch& s, int row, int column) {
+  s.Put("\x1b[");
   if (row != 1 || column != 1) {
-    best.PutNumber(row);
+    s.PutNumber(row);
     if (column != 1) {
-      best.Put(';');
-      best.PutNumber(column);
+      s.Put(';');
+      s.PutNumber(column);
     }
   }
-  best.Put('H');
-  if (cursor.known) {
-    Scratch relative;
-    bool possible = true;
-    int fromColumn = cursor.column;
-    bool columnKnown = !cursor.pendingWrap;
-    if (row != cursor.row) {
-      if (row > cursor.row && column == 1 && row - cursor.row <= 3) {
-        relative.Put('\r');
-        for (int k = cursor.row; k < row; ++k) relative.Put('\n');
-        fromColumn = 1;
-        columnKnown = true;
-      } else if (columnKnown) {
-        relative.Put("\x1b[");
-        const int distance = std::abs(row - cursor.row);
-        if (distance != 1) relative.PutNumber(distance);
-        relative.Put(row > cursor.row ? 'B' : 'A');
-      } else {
-        possible = false;
-      }
-    }
-    if (possible && (!columnKnown || fromColumn != column)) {
-      if (column == 1) {
-        relative.Put('\r');
-      } else if (!columnKnown) {
-        relative.Put('\r');
-        relative.Put("\x1b[");
-        if (column - 1 != 1) relative.PutNumber(column - 1);
-        relative.Put('C');
-      } else if (column > fromColumn) {
-        relative.Put("\x1b[");
-        if (column - fromColumn != 1) relative.PutNumber(column - fromColumn);
-        relative.Put('C');
-      } else if (fromColumn - column <= 3) {
-        for (int k = column; k < fromColumn; ++k) relative.Put('\b');
-      } else {
-        relative.Put("\x1b[");
-        relative.PutNumber(fromColumn - column);
-        relative.Put('D');
-      }
-    }
-    if (possible && relative.Length() < best.Length()) {
-      best = relative;
-    }
+  s.Put('H');
+}
+
+// One relative step of `distance` cells in the direction of the CSI `final` (A, B, C or D),
+// leaving out a distance of 1, which is the terminal's default.
+void TerminalRenderer::PutCursorStep(Scratch& s, int distance, char final) {
+  s.Put("\x1b[");
+  if (distance != 1) s.PutNumber(distance);
+  s.Put(final);
+}
+
+// The relative move from the known cursor to terminal `row` and `column`; false when there is
+// none, because the row must change while the cursor's column is not to be trusted.
+bool TerminalRenderer::PutRelativeMove(Scratch& s, int row, int column) const {
+  if (row > cursor_.row && column == 1 && row - cursor_.row <= 3) {
+    // A few rows down to the first column: a carriage return and line feeds are the shortest.
+    s.Put('\r');
+    for (int k = cursor_.row; k < row; ++k) s.Put('\n');
+    return true;
+  }
+  const bool columnKnown = !cursor_.pendingWrap;
+  if (row != cursor_.row) {
+    // CUU and CUD keep the column, so they only help where the column is known.
+    if (!columnKnown) return false;
+    PutCursorStep(s, std::abs(row - cursor_.row), row > cursor_.row ? 'B' : 'A');
+  }
+  PutColumnMove(s, column, columnKnown);
+  return true;
+}
+
+// The move within the row from the cursor's column to terminal `column`; a column that is not to
+// be trusted is left by a carriage return first.
+void TerminalRenderer::PutColumnMove(Scratch& s, int column, bool columnKnown) const {
+  const int fromColumn = cursor_.column;
+  if (columnKnown && fromColumn == column) {
+    return;
+  }
+  if (column == 1) {
+    s.Put('\r');
+  } else if (!columnKnown) {
+    s.Put('\r');
+    PutCursorStep(s, column - 1, 'C');
+  } else if (column > fromColumn) {
+    PutCursorStep(s, column - fromColumn, 'C');
+  } else if (fromColumn - column <= 3) {
+    for (int k = column; k < fromColumn; ++k) s.Put('\b');
+  } else {
+    PutCursorStep(s, fromColumn - column, 'D');
+  }
+}
+
+// Moves the cursor to terminal `row` and `column` by the shorter of the absolute move and, where
+// the cursor is known, the relative one, appended to `s`; from then on the cursor stands there.
+void TerminalRenderer::PutMove(Scratch& s, int row, int column) {
+  Scratch best;
+  PutAbsoluteMove(best, row, column);
+  Scratch relative;
+  if (cursor_.known && PutRelativeMove(relative, row, column) &&
+      relative.Length() < best.Length()) {
+    best = relative;
   }
   s.Put(best.View());
   cursor_ = CursorState{true, false, row, column};
@@ -245,64 +262,81 @@ void TerminalRenderer::AdvanceCursor(int column) {
 
 // Writes the cells of the picture whose wanted look differs from the shown one.
 void TerminalRenderer::PaintChanges() {
-  const Layout& layout = layout_;
-  for (int row = 0; row < layout.rowsShown; ++row) {
-    const size_t rowStart = static_cast<size_t>(row * ScreenColumns);
-    const int terminalRow = layout.rowOffset + row + 1;
-    int column = 0;
-    while (column < ScreenColumns) {
-      if (wanted_[rowStart + static_cast<size_t>(column)] ==
-          shown_[rowStart + static_cast<size_t>(column)]) {
-        ++column;
-        continue;
-      }
-      const int terminalColumn = layout.columnOffset + column + 1;
-      Scratch s;
-      const CursorState& cursor = cursor_;
-      const bool sameRowBehind = cursor.known && !cursor.pendingWrap &&
-                                 cursor.row == terminalRow && cursor.column < terminalColumn &&
-                                 cursor.column > layout.columnOffset;
-      bool moved = false;
-      if (sameRowBehind) {
-        // Rewriting the unchanged gap may be cheaper than a cursor move.
-        const int gapStart = cursor.column - layout.columnOffset - 1;
-        Scratch rewrite;
-        SgrState sgr = sgr_;
-        bool fits = true;
-        for (int k = gapStart; k < column && fits; ++k) {
-          if (rewrite.Length() > 12) {
-            fits = false;
-            break;
-          }
-          PutLook(rewrite, sgr, shown_[rowStart + static_cast<size_t>(k)]);
-        }
-        Scratch move;
-        CursorState saved = cursor_;
-        PutMove(move, terminalRow, terminalColumn);
-        if (fits && rewrite.Length() <= move.Length()) {
-          cursor_ = saved;
-          sgr_ = sgr;
-          Emit(rewrite);
-          AdvanceCursor(terminalColumn - 1);
-        } else {
-          Emit(move);
-        }
-        moved = true;
-      }
-      if (!moved && !(cursor_.known && !cursor_.pendingWrap && cursor_.row == terminalRow &&
-                      cursor_.column == terminalColumn)) {
-        PutMove(s, terminalRow, terminalColumn);
-        Emit(s);
-        s.Clear();
-      }
-      const Look look = wanted_[rowStart + static_cast<size_t>(column)];
-      PutLook(s, sgr_, look);
-      Emit(s);
-      shown_[rowStart + static_cast<size_t>(column)] = look;
-      AdvanceCursor(terminalColumn);
-      ++column;
+  for (int row = 0; row < layout_.rowsShown; ++row) {
+    PaintRow(row);
+  }
+}
+
+// Writes the changed cells of picture row `row`, from left to right.
+void TerminalRenderer::PaintRow(int row) {
+  for (int column = 0; column < ScreenColumns; ++column) {
+    const size_t index = CellIndex(row, column);
+    if (wanted_[index] != shown_[index]) {
+      BringCursorTo(row, column);
+      PaintCell(row, column);
     }
   }
+}
+
+// Whether the cursor is known to stand at terminal `row` and `column`.
+bool TerminalRenderer::CursorStandsAt(int row, int column) const {
+  return cursor_.known && !cursor_.pendingWrap && cursor_.row == row && cursor_.column == column;
+}
+
+// Brings the cursor to picture cell `row`, `column`. When the cursor stands behind the cell on
+// its row, rewriting the unchanged cells between may be cheaper than a cursor move: the shorter
+// of the two is written.
+void TerminalRenderer::BringCursorTo(int row, int column) {
+  const int terminalRow = layout_.rowOffset + row + 1;
+  const int terminalColumn = layout_.columnOffset + column + 1;
+  if (CursorStandsAt(terminalRow, terminalColumn)) {
+    return;
+  }
+  const CursorState from = cursor_;
+  Scratch move;
+  PutMove(move, terminalRow, terminalColumn);
+  const bool sameRowBehind = from.known && !from.pendingWrap && from.row == terminalRow &&
+                             from.column < terminalColumn && from.column > layout_.columnOffset;
+  if (sameRowBehind) {
+    Scratch rewrite;
+    SgrState sgr = sgr_;
+    const int gapStart = from.column - layout_.columnOffset - 1;
+    if (PutGapRewrite(rewrite, sgr, row, gapStart, column) && rewrite.Length() <= move.Length()) {
+      cursor_ = from;
+      sgr_ = sgr;
+      Emit(rewrite);
+      AdvanceCursor(terminalColumn - 1);
+      return;
+    }
+  }
+  Emit(move);
+}
+
+// The bytes that write again the shown looks of picture row `row` from column `gapStart` up to,
+// not including, `column`, given and updating the SGR state; false when the rewrite grows too
+// long to be worth it.
+bool TerminalRenderer::PutGapRewrite(Scratch& s, SgrState& sgr, int row, int gapStart,
+                                     int column) const {
+  for (int k = gapStart; k < column; ++k) {
+    // Past a dozen bytes a rewrite is given up: a cursor move is hardly ever that long.
+    if (s.Length() > 12) {
+      return false;
+    }
+    PutLook(s, sgr, shown_[CellIndex(row, k)]);
+  }
+  return true;
+}
+
+// Writes the wanted look of picture cell `row`, `column` at the cursor, which stands on it, and
+// takes the cell as showing it.
+void TerminalRenderer::PaintCell(int row, int column) {
+  const size_t index = CellIndex(row, column);
+  const Look look = wanted_[index];
+  Scratch s;
+  PutLook(s, sgr_, look);
+  Emit(s);
+  shown_[index] = look;
+  AdvanceCursor(layout_.columnOffset + column + 1);
 }
 
 void TerminalRenderer::ClearTerminal() {

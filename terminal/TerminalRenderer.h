@@ -59,9 +59,18 @@ class TerminalRenderer {
   void ComputeWanted(const TextScreen& screen);
   void PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int blink) const;
   void PutLook(Scratch& s, SgrState& sgr, Look look) const;
+  static void PutAbsoluteMove(Scratch& s, int row, int column);
+  static void PutCursorStep(Scratch& s, int distance, char final);
+  bool PutRelativeMove(Scratch& s, int row, int column) const;
+  void PutColumnMove(Scratch& s, int column, bool columnKnown) const;
   void PutMove(Scratch& s, int row, int column);
   void AdvanceCursor(int column);
   void PaintChanges();
+  void PaintRow(int row);
+  bool CursorStandsAt(int row, int column) const;
+  void BringCursorTo(int row, int column);
+  bool PutGapRewrite(Scratch& s, SgrState& sgr, int row, int gapStart, int column) const;
+  void PaintCell(int row, int column);
   void ClearTerminal();
   void PaintNotice();
   void Emit(const Scratch& s);
