@@ -1,6 +1,7 @@
 // The cell buffer's drawing rules and the presenter with its key stop.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct FillCase {
   std::vector<int16_t> written;  // the entries that must hold the value; all others stay 0
   size_t count;                  // how many entries hold it
 };
+
+// A failing case names itself and its rectangle, not a dump of the struct's bytes.
+void PrintTo(const FillCase& c, std::ostream* out) {
+  *out << c.name << " (" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2 << ")";
+}
 
 class FillBoxRules : public testing::TestWithParam<FillCase> {};
 

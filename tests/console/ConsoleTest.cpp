@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct PrintCase {
   int16_t printRow;
   int16_t printColumn;
 };
+
+// The print routine cannot be shown, so a failing case names itself instead of dumping bytes.
+void PrintTo(const PrintCase& c, std::ostream* out) { *out << c.name; }
 
 class PrintRules : public testing::TestWithParam<PrintCase> {};
 
@@ -162,6 +166,8 @@ struct StopCase {
   std::function<void()> failing;
   TerminalSize terminal;
 };
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 
 class IllegalFunctionCalls : public testing::TestWithParam<StopCase> {};
 

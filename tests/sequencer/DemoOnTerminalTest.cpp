@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct TerminalCase {
   int columns;
   std::vector<std::string> environment;
 };
+
+// A failing run names its terminal, not a dump of the struct's bytes.
+void PrintTo(const TerminalCase& c, std::ostream* out) {
+  *out << c.name << " (" << c.columns << " x " << c.rows << ")";
+}
 
 class WholeDemoOnATerminal : public testing::TestWithParam<TerminalCase> {};
 
