@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: build run test sanitize deps clean
+.PHONY: build run test sanitize deps clean format
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
@@ -26,6 +26,10 @@ sanitize:
 
 clean:
 	rm -rf build build-sanitize build-fuzz
+
+# Lays out every C++ file with .clang-format; the test suite checks that the tree follows it.
+format:
+	bash tools/format.sh
 
 # One picture of every scene for the README, taken in virtual time: the menu, then each scene a
 # few seconds after it starts (the menu's "2" comes at 1 s, and each scene lasts about 10 s).

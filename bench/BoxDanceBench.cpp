@@ -5,9 +5,9 @@
 //
 //   build/bench/BoxDanceBench
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
-#include <cstdio>
 #include <vector>
 
 #include "console/CellBuffer.h"
@@ -64,20 +64,23 @@ int main() {
   }
   // The first frame of the dance is the reference; every later one is a frame of the scene's pace.
   if (presentedAt.size() < preparedPresentations + 2) {
-    std::printf("box dance: too few frames to measure (%zu)\n", presentedAt.size() - preparedPresentations);
+    std::printf("box dance: too few frames to measure (%zu)\n",
+                presentedAt.size() - preparedPresentations);
     return status;
   }
   const size_t frames = presentedAt.size() - preparedPresentations;
-  const double sceneSeconds = SecondsBetween(presentedAt[preparedPresentations], presentedAt.back());
+  const double sceneSeconds =
+      SecondsBetween(presentedAt[preparedPresentations], presentedAt.back());
   double longestGapSeconds = 0;
   for (size_t i = preparedPresentations + 1; i < presentedAt.size(); ++i) {
     const double gapSeconds = SecondsBetween(presentedAt[i - 1], presentedAt[i]);
     longestGapSeconds = gapSeconds > longestGapSeconds ? gapSeconds : longestGapSeconds;
   }
-  std::printf("box dance on the terminal: %zu frames in %.3f s, %.1f frames per second\n", frames, sceneSeconds,
-              static_cast<double>(frames - 1) / sceneSeconds);
+  std::printf("box dance on the terminal: %zu frames in %.3f s, %.1f frames per second\n", frames,
+              sceneSeconds, static_cast<double>(frames - 1) / sceneSeconds);
   std::printf("longest time between two frames: %.1f ms\n", longestGapSeconds * 1000.0);
-  std::printf("display refreshes: %zu, %.0f bytes each on average\n", refreshes,
-              refreshes > 0 ? static_cast<double>(refreshBytes) / static_cast<double>(refreshes) : 0.0);
+  std::printf(
+      "display refreshes: %zu, %.0f bytes each on average\n", refreshes,
+      refreshes > 0 ? static_cast<double>(refreshBytes) / static_cast<double>(refreshes) : 0.0);
   return status;
 }

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "simulation/SimulatedBackEnd.h"
 #include "scenes/CreditsRain.h"
+#include "simulation/SimulatedBackEnd.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ double RunSeconds(int passes) {
   script.clockHundredths = ClockForPasses(passes);
   const auto start = std::chrono::steady_clock::now();
   const SimulationRecord record = RunSimulated(script, CreditsRainScene);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // Every scripted reading taken, and no more: the scene ran exactly the passes it was given.
   if (record.clockReads != static_cast<int64_t>(script.clockHundredths.size())) {
     std::fprintf(stderr, "the scene took %lld clock readings, not %zu: the figures do not hold\n",
@@ -66,8 +67,11 @@ int main() {
     passMs.push_back(1000.0 * (longSeconds - shortSeconds) / (LongPasses - ShortPasses));
   }
   std::sort(passMs.begin(), passMs.end());
-  std::printf("credits rain, one pass over %d drops: best %.3f ms, median %.3f ms, worst %.3f ms (%d runs)\n",
-              static_cast<int>(LastDrop), passMs.front(), passMs[passMs.size() / 2], passMs.back(), Repeats);
+  std::printf(
+      "credits rain, one pass over %d drops: best %.3f ms, median %.3f ms, worst %.3f ms (%d "
+      "runs)\n",
+      static_cast<int>(LastDrop), passMs.front(), passMs[passMs.size() / 2], passMs.back(),
+      Repeats);
   std::printf("one clock step is %.1f ms: the median pass takes %.2f%% of it\n", ClockStepMs,
               100.0 * passMs[passMs.size() / 2] / ClockStepMs);
   return 0;

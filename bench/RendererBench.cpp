@@ -16,9 +16,9 @@
 #include "console/Console.h"
 #include "pc/Cp437.h"
 #include "pc/Vga.h"
+#include "sequencer/Demo.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "terminal/TerminalRenderer.h"
-#include "sequencer/Demo.h"
 
 #ifdef QUIET_RAIN_HAVE_NCURSES
 #include <clocale>
@@ -48,13 +48,15 @@ size_t Percentile(std::vector<size_t> values, double fraction) {
     return 0;
   }
   std::sort(values.begin(), values.end());
-  const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+  const size_t index = std::min(values.size() - 1,
+                                static_cast<size_t>(fraction * static_cast<double>(values.size())));
   return values[index];
 }
 
 void Print(const char* name, const Figures& figures) {
-  std::printf("%-28s median %6zu  p95 %6zu  max %6zu  total %10zu bytes\n", name, Percentile(figures.bytes, 0.5),
-              Percentile(figures.bytes, 0.95), Percentile(figures.bytes, 1.0), figures.total);
+  std::printf("%-28s median %6zu  p95 %6zu  max %6zu  total %10zu bytes\n", name,
+              Percentile(figures.bytes, 0.5), Percentile(figures.bytes, 0.95),
+              Percentile(figures.bytes, 1.0), figures.total);
 }
 
 Figures RunOurs(ColorMode mode, TerminalSize size) {
@@ -63,7 +65,8 @@ Figures RunOurs(ColorMode mode, TerminalSize size) {
   for (const TextScreen& screen : screens) {
     const auto start = std::chrono::steady_clock::now();
     const std::string_view bytes = renderer.Refresh(screen);
-    figures.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.seconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     figures.bytes.push_back(bytes.size());
     figures.total += bytes.size();
   }
@@ -102,7 +105,9 @@ Figures RunNcurses(const char** terminalName) {
     for (int paper = 0; paper < 16; ++paper) {
       const int pair = 1 + ink * 16 + paper;
       if (pair < COLOR_PAIRS) {
-        init_pair(static_cast<short>(pair), static_cast<short>(AnsiColorOf(static_cast<uint8_t>(ink))), static_cast<short>(AnsiColorOf(static_cast<uint8_t>(paper))));
+        init_pair(static_cast<short>(pair),
+                  static_cast<short>(AnsiColorOf(static_cast<uint8_t>(ink))),
+                  static_cast<short>(AnsiColorOf(static_cast<uint8_t>(paper))));
       }
     }
   }
@@ -170,9 +175,9 @@ int main() {
   for (const TextScreen& screen : screens) {
     blockScreens += screen.rows == BlockRows ? 1 : 0;
   }
-  std::printf("demo run: %zu refreshes (%d of the 50-row mode), %d presentations, exit status %d\n\n",
-              screens.size(), blockScreens, record.presentations,
-              record.exitStatus.value_or(0));
+  std::printf(
+      "demo run: %zu refreshes (%d of the 50-row mode), %d presentations, exit status %d\n\n",
+      screens.size(), blockScreens, record.presentations, record.exitStatus.value_or(0));
 
   const Figures ours = RunOurs(ColorMode::Ansi16, {80, 50});
   Print("ours, 16 colours, 80 x 50", ours);
@@ -184,8 +189,9 @@ int main() {
   char label[64];
   std::snprintf(label, sizeof label, "ncurses, %s", terminalName);
   Print(label, theirs);
-  std::printf("\nours / ncurses, whole run: %.3f\n",
-              static_cast<double>(ours.total) / static_cast<double>(std::max<size_t>(theirs.total, 1)));
+  std::printf(
+      "\nours / ncurses, whole run: %.3f\n",
+      static_cast<double>(ours.total) / static_cast<double>(std::max<size_t>(theirs.total, 1)));
 #else
   std::printf("ncurses: not found at build time\n");
 #endif

@@ -24,7 +24,8 @@ void FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t value) {
 }
 
 void PrepareBlockScreen() {
-  static const std::string fullBlocks(static_cast<size_t>(CellCount), static_cast<char>(FullBlockCharacter));
+  static const std::string fullBlocks(static_cast<size_t>(CellCount),
+                                      static_cast<char>(FullBlockCharacter));
   SetTextMode(ScreenColumns, BlockRows);
   SetForeground(0);
   MoveCursor(1, 1);

@@ -130,7 +130,8 @@ void SwitchMode(int16_t rows) {
 void ScrollUp() {
   TextScreen& screen = console.screen;
   const auto rowCells = static_cast<size_t>(ScreenColumns);
-  std::copy(screen.cells.begin() + rowCells, screen.cells.begin() + ModeCells(), screen.cells.begin());
+  std::copy(screen.cells.begin() + rowCells, screen.cells.begin() + ModeCells(),
+            screen.cells.begin());
   const ScreenCell blank{BlankCharacter, CurrentAttribute(screen)};
   std::fill_n(screen.cells.begin() + (ModeCells() - rowCells), rowCells, blank);
 }
@@ -149,7 +150,8 @@ void PutCharacter(uint8_t character) {
     screen.printColumn = 1;
     AdvanceRow();
   }
-  const auto index = static_cast<size_t>((screen.printRow - 1) * ScreenColumns + (screen.printColumn - 1));
+  const auto index =
+      static_cast<size_t>((screen.printRow - 1) * ScreenColumns + (screen.printColumn - 1));
   screen.cells[index] = ScreenCell{character, CurrentAttribute(screen)};
   ++screen.printColumn;
 }
@@ -270,7 +272,8 @@ void WriteAttribute(int16_t cell, int16_t value) {
   if (cell < 1 || cell > MaxScreenCells) {
     return;
   }
-  console.screen.cells[static_cast<size_t>(cell - 1)].attribute = static_cast<uint8_t>(value & 0xFF);
+  console.screen.cells[static_cast<size_t>(cell - 1)].attribute =
+      static_cast<uint8_t>(value & 0xFF);
   console.screenChanged = true;
 }
 

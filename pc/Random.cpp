@@ -1,4 +1,5 @@
-// xoshiro256** with a splitmix64 seeding: fast, well spread, and the same sequence for the same seed.
+// xoshiro256** with a splitmix64 seeding: fast, well spread, and the same sequence for the same
+// seed.
 #include "pc/Random.h"
 
 #include <array>

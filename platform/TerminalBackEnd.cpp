@@ -24,10 +24,10 @@
 #include <cstring>
 #include <string>
 
-#include "terminal/ColorSupport.h"
-#include "terminal/View.h"
 #include "console/ProgramEnd.h"
 #include "platform/TerminalSignals.h"
+#include "terminal/ColorSupport.h"
+#include "terminal/View.h"
 
 namespace {
 
@@ -160,8 +160,8 @@ void TerminalBackEnd::NoTerminal(const char* what) {
     close(fd_);
     fd_ = -1;
   }
-  WriteLine(STDERR_FILENO,
-            std::string("quiet-rain: no terminal to show the demo on (") + what + ": " + reason + ")");
+  WriteLine(STDERR_FILENO, std::string("quiet-rain: no terminal to show the demo on (") + what +
+                               ": " + reason + ")");
   throw ProgramEnd{NoTerminalStatus};
 }
 
@@ -206,7 +206,9 @@ std::string TerminalBackEnd::TakeKey() { return keys_.Take(MonotonicSeconds()); 
 
 KeyboardState TerminalBackEnd::Keyboard() { return keys_.Pending(MonotonicSeconds()); }
 
-double TerminalBackEnd::MonotonicSeconds() { return RawMonotonicSeconds() - originMonotonicSeconds_; }
+double TerminalBackEnd::MonotonicSeconds() {
+  return RawMonotonicSeconds() - originMonotonicSeconds_;
+}
 
 double TerminalBackEnd::TimeOfDaySeconds() { return timeOfDayAtOpenSeconds_; }
 
@@ -320,7 +322,9 @@ TerminalSize TerminalBackEnd::Size() const {
   return TerminalSize{};
 }
 
-bool TerminalBackEnd::Interactive() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+bool TerminalBackEnd::Interactive() {
+  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
 
 void TerminalBackEnd::Close() {
   if (!open_) {
@@ -353,4 +357,6 @@ void TerminalBackEnd::Close() {
 
 void TerminalBackEnd::ReportLine(std::string_view line) { WriteLine(STDERR_FILENO, line); }
 
-std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd() { return std::make_unique<TerminalBackEnd>(); }
+std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd() {
+  return std::make_unique<TerminalBackEnd>();
+}

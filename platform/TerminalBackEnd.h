@@ -63,7 +63,7 @@ class TerminalBackEnd final : public BackEnd {
   size_t refreshes_ = 0;
   size_t refreshBytes_ = 0;
   std::optional<TerminalRenderer> renderer_;  // made once the terminal's size is known
-  KeyQueue keys_{0};                           // the monotonic clock starts at the opening
+  KeyQueue keys_{0};                          // the monotonic clock starts at the opening
 };
 
 // The back end on the controlling terminal, as a new object; see the constructor.

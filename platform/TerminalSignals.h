@@ -9,10 +9,10 @@
 #include <termios.h>
 
 struct TerminalModes {
-  int fd = -1;            // the terminal the demo took over
-  termios found{};        // its modes when the demo started, restored on every way out
-  termios raw{};          // the demo's modes: raw input, signals kept
-  int foundFlags = 0;     // the file status flags of `fd` as opened
+  int fd = -1;         // the terminal the demo took over
+  termios found{};     // its modes when the demo started, restored on every way out
+  termios raw{};       // the demo's modes: raw input, signals kept
+  int foundFlags = 0;  // the file status flags of `fd` as opened
 };
 
 // Prepares the restore for this terminal and installs the handlers. A deadly signal that was

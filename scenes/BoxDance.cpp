@@ -1,5 +1,5 @@
-// The box dance's set-up and frames. The corner arithmetic runs in double from the stored floats and
-// is rounded once, to the nearest cell with ties to even, when the corner is stored.
+// The box dance's set-up and frames. The corner arithmetic runs in double from the stored floats
+// and is rounded once, to the nearest cell with ties to even, when the corner is stored.
 #include "scenes/BoxDance.h"
 
 #include <cmath>
@@ -42,12 +42,14 @@ int16_t NearestCell(double value) { return static_cast<int16_t>(std::nearbyint(v
 
 // Columns lie in 10 to 70 and rows in 5 to 45, clear of the screen's edges.
 int16_t CornerColumn(const BoxOscillatorEntry& oscillator) {
-  const double angle = static_cast<double>(oscillator.xPhase) * static_cast<double>(oscillator.xFreq);
+  const double angle =
+      static_cast<double>(oscillator.xPhase) * static_cast<double>(oscillator.xFreq);
   return NearestCell(40.0 + 30.0 * std::sin(angle));
 }
 
 int16_t CornerRow(const BoxOscillatorEntry& oscillator) {
-  const double angle = static_cast<double>(oscillator.yPhase) * static_cast<double>(oscillator.yFreq);
+  const double angle =
+      static_cast<double>(oscillator.yPhase) * static_cast<double>(oscillator.yFreq);
   return NearestCell(25.0 + 20.0 * std::cos(angle));
 }
 

@@ -33,7 +33,8 @@ struct BoxOscillatorEntry {
 // Rectangles 1 to BoxCount as the last frame drew them; entry 0 is never used. Made afresh at every
 // start of the scene; fixed in size, so there is nothing to allocate and nothing that can run out.
 inline std::array<BoxRectEntry, BoxCount + 1> BoxRect{};
-// Oscillators 1 to 2 * BoxCount; oscillators 2k - 1 and 2k drive rectangle k. Entry 0 is never used.
+// Oscillators 1 to 2 * BoxCount; oscillators 2k - 1 and 2k drive rectangle k. Entry 0 is never
+// used.
 inline std::array<BoxOscillatorEntry, 2 * BoxCount + 1> BoxOscillator{};
 
 // Seeds the generator from the clock, draws the oscillators and runs unpaced frames until, after a

@@ -18,17 +18,8 @@ constexpr int16_t RestartLimitRows = 79;
 constexpr int16_t DropColumns = 79;
 
 constexpr std::array<std::string_view, LastCreditName + 1> CreditTexts = {
-    "",
-    "Vortalune ",
-    "Tolvek ",
-    "quillspar ",
-    "Harrowind ",
-    "Sarquellin ",
-    "ZoNiKa ",
-    "Mirabe ",
-    "Dovik ",
-    "plonk ",
-    "           ",
+    "",        "Vortalune ", "Tolvek ", "quillspar ", "Harrowind ",  "Sarquellin ",
+    "ZoNiKa ", "Mirabe ",    "Dovik ",  "plonk ",     "           ",
 };
 
 // One random value, 1 to n.

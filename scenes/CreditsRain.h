@@ -22,10 +22,11 @@ constexpr int16_t LastCreditName = 10;
 
 // Drops 1 to 200; entry 0 is never used. Filled afresh at every start of the scene.
 inline std::array<RainDrop, LastDrop + 1> RainDrops{};
-// The group's name, the handles, and an eraser of eleven spaces; each text ends with one space, so a
-// rising name blanks the cell its last letter held. Entry 0 stays empty. Set at every start.
+// The group's name, the handles, and an eraser of eleven spaces; each text ends with one space, so
+// a rising name blanks the cell its last letter held. Entry 0 stays empty. Set at every start.
 inline std::array<std::string_view, LastCreditName + 1> CreditNames{};
 
-// Sets up the drops and the screen, then treats one drop per step until, after a step, strictly more
-// than ten seconds have passed since its start time. A key found after a step ends the program.
+// Sets up the drops and the screen, then treats one drop per step until, after a step, strictly
+// more than ten seconds have passed since its start time. A key found after a step ends the
+// program.
 void CreditsRainScene();

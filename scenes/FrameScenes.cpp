@@ -24,7 +24,8 @@ struct FrameAnimation {
 };
 
 constexpr FrameAnimation Guy{{"gubbe1.raw", "gubbe2.raw", "gubbe3.raw"}, 3, 0.5f, false};
-constexpr FrameAnimation Skull{{"skulle1.raw", "skulle2.raw", "skulle3.raw", "skulle4.raw"}, 4, 0.3f, false};
+constexpr FrameAnimation Skull{
+    {"skulle1.raw", "skulle2.raw", "skulle3.raw", "skulle4.raw"}, 4, 0.3f, false};
 // The credits rain leaves printed characters on the screen, so the lettering starts afresh.
 constexpr FrameAnimation Lettering{{"text1.raw", "text2.raw", "text3.raw"}, 3, 0.5f, true};
 

@@ -41,22 +41,17 @@ ErrorCode OpenFailure(int error, const std::string& name) {
   switch (error) {
     case ENOENT:
       return DirectoryPartExists(name) ? ErrorCode::FileNotFound : ErrorCode::PathNotFound;
-    case ENOTDIR:
-      return ErrorCode::PathNotFound;
+    case ENOTDIR: return ErrorCode::PathNotFound;
     case EMFILE:
-    case ENFILE:
-      return ErrorCode::TooManyFiles;
+    case ENFILE: return ErrorCode::TooManyFiles;
     case EAGAIN:  // a mandatory lock or a lease held by another process
-    case ETXTBSY:
-      return ErrorCode::PermissionDenied;
+    case ETXTBSY: return ErrorCode::PermissionDenied;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-    case EIO:
-      return ErrorCode::PathFileAccessError;
-    default:
-      return ErrorCode::FileNotFound;
+    case EIO: return ErrorCode::PathFileAccessError;
+    default: return ErrorCode::FileNotFound;
   }
 }
 
@@ -76,7 +71,8 @@ ErrorCode ReadFailure(int error) {
 int16_t ReadContents(int descriptor, int16_t wanted) {
   int16_t count = 0;
   while (count < wanted) {
-    const ssize_t got = read(descriptor, contents.data() + count, static_cast<size_t>(wanted - count));
+    const ssize_t got =
+        read(descriptor, contents.data() + count, static_cast<size_t>(wanted - count));
     if (got < 0 && errno == EINTR) {
       continue;
     }

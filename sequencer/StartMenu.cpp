@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 3> MenuLines{"Enter your choise:", "(1) No screen.", "(2) No sound."};
+constexpr std::array<std::string_view, 3> MenuLines{"Enter your choise:", "(1) No screen.",
+                                                    "(2) No sound."};
 
 // How long the "1" choice keeps the menu on the screen before the end screen.
 constexpr float NoScreenWaitSeconds = 50.0f;

@@ -18,7 +18,9 @@ namespace {
 class Simulation final : public BackEnd, public ConsoleProbe {
  public:
   explicit Simulation(const SimulationScript& script)
-      : script_(script), size_(script.terminalSize), renderer_(script.colorMode, script.terminalSize) {}
+      : script_(script),
+        size_(script.terminalSize),
+        renderer_(script.colorMode, script.terminalSize) {}
 
   // The seam.
   std::string BlockModeRefusal() override {
@@ -135,13 +137,10 @@ void Simulation::OnEvent(const ConsoleEvent& event) {
         script_.onPresent(CurrentScreen());
       }
       break;
-    case ConsoleEventKind::Exit:
-      record_.exitStatus = event.status;
-      break;
+    case ConsoleEventKind::Exit: record_.exitStatus = event.status; break;
     case ConsoleEventKind::KeyTaken:
     case ConsoleEventKind::ModeSwitch:
-    case ConsoleEventKind::Refresh:
-      break;
+    case ConsoleEventKind::Refresh: break;
   }
 }
 

@@ -55,7 +55,7 @@ struct SimulationRecord {
   std::vector<std::string> reportLines;  // lines written on standard error
   int presentations = 0;
   int64_t clockReads = 0;
-  std::optional<int> exitStatus;         // empty when the routine returned by itself
+  std::optional<int> exitStatus;  // empty when the routine returned by itself
 };
 
 // Opens the console on the simulation.

@@ -24,14 +24,30 @@ constexpr char UnknownCharacter = '?';
 constexpr size_t LongestSequence = 32;
 
 struct ScanCode {
-  int number = 0;   // the number of "ESC [ number ~" or a letter final's number
+  int number = 0;  // the number of "ESC [ number ~" or a letter final's number
   uint8_t code = 0;
 };
 
 // "ESC [ n ~" keys.
 constexpr std::array<ScanCode, 18> TildeKeys{{
-    {1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},  {8, 79},  {11, 59},
-    {12, 60}, {13, 61}, {14, 62}, {15, 63}, {17, 64}, {18, 65}, {19, 66}, {20, 67}, {21, 68},
+    {1, 71},
+    {2, 82},
+    {3, 83},
+    {4, 79},
+    {5, 73},
+    {6, 81},
+    {7, 71},
+    {8, 79},
+    {11, 59},
+    {12, 60},
+    {13, 61},
+    {14, 62},
+    {15, 63},
+    {17, 64},
+    {18, 65},
+    {19, 66},
+    {20, 67},
+    {21, 68},
 }};
 constexpr std::array<ScanCode, 2> TildeHighKeys{{{23, 133}, {24, 134}}};
 
@@ -176,7 +192,8 @@ KeyScan ScanSs3(std::string_view bytes, bool settled) {
 }
 
 KeyScan ScanEscape(std::string_view bytes, bool settled) {
-  if (bytes.size() == 1) return settled ? Key(std::string(1, static_cast<char>(EscByte)), 1) : Wait();
+  if (bytes.size() == 1)
+    return settled ? Key(std::string(1, static_cast<char>(EscByte)), 1) : Wait();
   if (bytes[1] == '[') return ScanCsi(bytes, settled);
   if (bytes[1] == 'O') return ScanSs3(bytes, settled);
   // Esc followed by anything else was the Esc key, pressed just before the next key.

@@ -11,8 +11,8 @@
 constexpr double EscapeTimeoutSeconds = 0.05;
 
 struct KeyScan {
-  std::string key;       // the key text; empty when the bytes consumed make no key
-  size_t consumed = 0;   // bytes taken from the front; 0 means "wait for more bytes"
+  std::string key;      // the key text; empty when the bytes consumed make no key
+  size_t consumed = 0;  // bytes taken from the front; 0 means "wait for more bytes"
 };
 
 // The first key at the front of `bytes`. When the bytes could still grow into an escape sequence

@@ -79,9 +79,9 @@ class TerminalRenderer {
   ColorMode colorMode_;
   TerminalSize size_;
   bool onAlternate_ = false;
-  bool repaint_ = true;        // the next refresh clears and paints everything
-  bool noticeShown_ = false;   // the too-small notice stands on the screen
-  int16_t layoutRows_ = 0;     // the emulated mode the shown looks belong to
+  bool repaint_ = true;       // the next refresh clears and paints everything
+  bool noticeShown_ = false;  // the too-small notice stands on the screen
+  int16_t layoutRows_ = 0;    // the emulated mode the shown looks belong to
   Layout layout_{};
   SgrState sgr_{};
   CursorState cursor_{};

@@ -19,4 +19,6 @@ void Pause(float seconds) {
   }
 }
 
-bool SceneTimeIsUp(float startSeconds) { return ElapsedSeconds(startSeconds, ClockSeconds()) > SceneSeconds; }
+bool SceneTimeIsUp(float startSeconds) {
+  return ElapsedSeconds(startSeconds, ClockSeconds()) > SceneSeconds;
+}

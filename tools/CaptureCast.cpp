@@ -10,21 +10,11 @@ std::string JsonString(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '"':
-        json += "\\\"";
-        break;
-      case '\\':
-        json += "\\\\";
-        break;
-      case '\n':
-        json += "\\n";
-        break;
-      case '\r':
-        json += "\\r";
-        break;
-      case '\t':
-        json += "\\t";
-        break;
+      case '"': json += "\\\""; break;
+      case '\\': json += "\\\\"; break;
+      case '\n': json += "\\n"; break;
+      case '\r': json += "\\r"; break;
+      case '\t': json += "\\t"; break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
           char escaped[8];
@@ -41,10 +31,11 @@ std::string JsonString(std::string_view text) {
 
 std::string CastHeader(TerminalSize size) {
   char header[160];
-  std::snprintf(header, sizeof header,
-                "{\"version\": 2, \"width\": %d, \"height\": %d, \"title\": \"Forty ticks of quiet rain\", "
-                "\"env\": {\"TERM\": \"xterm-256color\"}}\n",
-                size.columns, size.rows);
+  std::snprintf(
+      header, sizeof header,
+      "{\"version\": 2, \"width\": %d, \"height\": %d, \"title\": \"Forty ticks of quiet rain\", "
+      "\"env\": {\"TERM\": \"xterm-256color\"}}\n",
+      size.columns, size.rows);
   return header;
 }
 

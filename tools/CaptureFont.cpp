@@ -42,7 +42,8 @@ PsfLoad ParsePsfFont(std::string_view bytes) {
   if (bytes.size() < HeaderBytes + glyphBytes) {
     return Failure("the font ends inside its glyphs");
   }
-  font.rows.assign(bytes.begin() + HeaderBytes, bytes.begin() + static_cast<std::ptrdiff_t>(HeaderBytes + glyphBytes));
+  font.rows.assign(bytes.begin() + HeaderBytes,
+                   bytes.begin() + static_cast<std::ptrdiff_t>(HeaderBytes + glyphBytes));
   if ((mode & ModeTable) != 0) {
     size_t at = HeaderBytes + glyphBytes;
     for (int16_t glyph = 0; glyph < font.glyphCount; ++glyph) {
@@ -51,7 +52,8 @@ PsfLoad ParsePsfFont(std::string_view bytes) {
         if (at + 2 > bytes.size()) {
           return Failure("the font ends inside its Unicode table");
         }
-        const auto code = static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
+        const auto code = static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                                                (static_cast<uint8_t>(bytes[at + 1]) << 8));
         at += 2;
         if (code == EntryEnd) {
           break;
@@ -97,10 +99,12 @@ PsfFont SupplementFont(PsfFont base, const PsfFont& extra) {
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t code = Cp437ToUnicode(static_cast<uint8_t>(byte));
     const auto found = extra.glyphOf.find(code);
-    if (base.glyphOf.count(code) != 0 || found == extra.glyphOf.end() || extra.height != base.height) {
+    if (base.glyphOf.count(code) != 0 || found == extra.glyphOf.end() ||
+        extra.height != base.height) {
       continue;
     }
-    const auto first = extra.rows.begin() + static_cast<std::ptrdiff_t>(found->second) * extra.height;
+    const auto first =
+        extra.rows.begin() + static_cast<std::ptrdiff_t>(found->second) * extra.height;
     base.rows.insert(base.rows.end(), first, first + extra.height);
     base.glyphOf.emplace(code, base.glyphCount);
     ++base.glyphCount;

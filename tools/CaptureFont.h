@@ -19,9 +19,9 @@ constexpr const char* Supplement8Path = "/usr/share/consolefonts/FullGreek-VGA8.
 constexpr const char* Supplement16Path = "/usr/share/consolefonts/FullGreek-VGA16.psf.gz";
 
 struct PsfFont {
-  int16_t height = 0;          // pixels; every glyph is 8 pixels wide
-  int16_t glyphCount = 0;      // 256 or 512
-  std::vector<uint8_t> rows;   // glyph g's row r is rows[g * height + r], the high bit leftmost
+  int16_t height = 0;         // pixels; every glyph is 8 pixels wide
+  int16_t glyphCount = 0;     // 256 or 512
+  std::vector<uint8_t> rows;  // glyph g's row r is rows[g * height + r], the high bit leftmost
   std::unordered_map<char32_t, int16_t> glyphOf;  // empty when the font has no Unicode table
 };
 
@@ -51,5 +51,6 @@ int16_t GlyphForCp437(const PsfFont& font, uint8_t byte);
 
 // One pixel row of a glyph, the high bit leftmost.
 inline uint8_t GlyphRow(const PsfFont& font, int16_t glyph, int16_t row) {
-  return font.rows[static_cast<size_t>(glyph) * static_cast<size_t>(font.height) + static_cast<size_t>(row)];
+  return font.rows[static_cast<size_t>(glyph) * static_cast<size_t>(font.height) +
+                   static_cast<size_t>(row)];
 }

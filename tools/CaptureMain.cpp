@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!parsed.options) {
-    std::fprintf(stderr, "quiet-rain-capture: %s\n%s", parsed.error.c_str(), CaptureUsage().c_str());
+    std::fprintf(stderr, "quiet-rain-capture: %s\n%s", parsed.error.c_str(),
+                 CaptureUsage().c_str());
     return 2;
   }
   const CaptureOutcome outcome = RunCapture(*parsed.options);
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
     std::printf("demo ended with status %d after %.1f s of virtual time\n", *outcome.demoStatus,
                 outcome.virtualSeconds);
   } else {
-    std::printf("demo returned without ending the program after %.1f s of virtual time\n", outcome.virtualSeconds);
+    std::printf("demo returned without ending the program after %.1f s of virtual time\n",
+                outcome.virtualSeconds);
   }
   return 0;
 }

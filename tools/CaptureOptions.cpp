@@ -18,19 +18,20 @@ struct NamedKey {
 
 // The sequences of an xterm in its normal cursor-key mode, as the console's key parser reads them.
 constexpr std::array<NamedKey, 29> NamedKeys{{
-    {"Up", "\x1b[A"},       {"Down", "\x1b[B"},     {"Right", "\x1b[C"},    {"Left", "\x1b[D"},
-    {"Home", "\x1b[H"},     {"End", "\x1b[F"},      {"PgUp", "\x1b[5~"},    {"PgDn", "\x1b[6~"},
-    {"Insert", "\x1b[2~"},  {"Delete", "\x1b[3~"},  {"F1", "\x1bOP"},       {"F2", "\x1bOQ"},
-    {"F3", "\x1bOR"},       {"F4", "\x1bOS"},       {"F5", "\x1b[15~"},     {"F6", "\x1b[17~"},
-    {"F7", "\x1b[18~"},     {"F8", "\x1b[19~"},     {"F9", "\x1b[20~"},     {"F10", "\x1b[21~"},
-    {"F11", "\x1b[23~"},    {"F12", "\x1b[24~"},    {"Esc", "\x1b"},        {"Enter", "\r"},
-    {"Tab", "\t"},          {"Backspace", "\x7f"},  {"Space", " "},         {"PageUp", "\x1b[5~"},
+    {"Up", "\x1b[A"},        {"Down", "\x1b[B"},    {"Right", "\x1b[C"}, {"Left", "\x1b[D"},
+    {"Home", "\x1b[H"},      {"End", "\x1b[F"},     {"PgUp", "\x1b[5~"}, {"PgDn", "\x1b[6~"},
+    {"Insert", "\x1b[2~"},   {"Delete", "\x1b[3~"}, {"F1", "\x1bOP"},    {"F2", "\x1bOQ"},
+    {"F3", "\x1bOR"},        {"F4", "\x1bOS"},      {"F5", "\x1b[15~"},  {"F6", "\x1b[17~"},
+    {"F7", "\x1b[18~"},      {"F8", "\x1b[19~"},    {"F9", "\x1b[20~"},  {"F10", "\x1b[21~"},
+    {"F11", "\x1b[23~"},     {"F12", "\x1b[24~"},   {"Esc", "\x1b"},     {"Enter", "\r"},
+    {"Tab", "\t"},           {"Backspace", "\x7f"}, {"Space", " "},      {"PageUp", "\x1b[5~"},
     {"PageDown", "\x1b[6~"},
 }};
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -49,8 +50,9 @@ std::optional<double> ParseSeconds(const std::string& text) {
 }
 
 std::optional<int16_t> ParseDimension(const std::string& text) {
-  if (text.empty() || text.size() > 4 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+  if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      })) {
     return std::nullopt;
   }
   const int value = std::atoi(text.c_str());
@@ -104,7 +106,8 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
       value = name.substr(equals + 1);
       name = name.substr(0, equals);
     }
-    const bool takesValue = name == "--key" || name == "--cast" || name == "--screenshot" || name == "--size";
+    const bool takesValue =
+        name == "--key" || name == "--cast" || name == "--screenshot" || name == "--size";
     if (name == "--help" || name == "-h") {
       CaptureArguments result;
       result.help = true;
@@ -137,20 +140,23 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
       }
       const auto bytes = KeyBytes(parts->second);
       if (!bytes) {
-        return Wrong("--key \"" + *value + "\": \"" + parts->second +
-                     "\" is not a key (one character, or Up, Down, Left, Right, Home, End, PgUp, PgDn, "
-                     "Insert, Delete, F1 to F12, Esc, Enter, Tab, Backspace, Space)");
+        return Wrong(
+            "--key \"" + *value + "\": \"" + parts->second +
+            "\" is not a key (one character, or Up, Down, Left, Right, Home, End, PgUp, PgDn, "
+            "Insert, Delete, F1 to F12, Esc, Enter, Tab, Backspace, Space)");
       }
       options.keys.push_back(SimulatedInput{*seconds, *bytes});
       keysGiven = true;
     } else if (name == "--screenshot") {
       const auto parts = SplitAtColon(*value);
       if (!parts) {
-        return Wrong("--screenshot \"" + *value + "\": expected SECONDS:FILE.png, for example 5:guy.png");
+        return Wrong("--screenshot \"" + *value +
+                     "\": expected SECONDS:FILE.png, for example 5:guy.png");
       }
       const auto seconds = ParseSeconds(parts->first);
       if (!seconds) {
-        return Wrong("--screenshot \"" + *value + "\": \"" + parts->first + "\" is not a time in seconds");
+        return Wrong("--screenshot \"" + *value + "\": \"" + parts->first +
+                     "\" is not a time in seconds");
       }
       if (!EndsWithPng(parts->second)) {
         return Wrong("--screenshot \"" + *value + "\": the file name must end in .png");
@@ -163,10 +169,13 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
       options.castFile = *value;
     } else {
       const size_t cross = value->find('x');
-      const auto columns = cross == std::string::npos ? std::nullopt : ParseDimension(value->substr(0, cross));
-      const auto rows = cross == std::string::npos ? std::nullopt : ParseDimension(value->substr(cross + 1));
+      const auto columns =
+          cross == std::string::npos ? std::nullopt : ParseDimension(value->substr(0, cross));
+      const auto rows =
+          cross == std::string::npos ? std::nullopt : ParseDimension(value->substr(cross + 1));
       if (!columns || !rows) {
-        return Wrong("--size \"" + *value + "\": expected COLUMNSxROWS, each 1 to 1000, for example 80x50");
+        return Wrong("--size \"" + *value +
+                     "\": expected COLUMNSxROWS, each 1 to 1000, for example 80x50");
       }
       options.terminalSize = TerminalSize{*columns, *rows};
     }
@@ -175,19 +184,25 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
     options.keys.push_back(SimulatedInput{1.0, "2"});
   }
   // The simulated keyboard hands out its input in order of time.
-  std::stable_sort(options.keys.begin(), options.keys.end(),
-                   [](const SimulatedInput& a, const SimulatedInput& b) { return a.atSeconds < b.atSeconds; });
+  std::stable_sort(
+      options.keys.begin(), options.keys.end(),
+      [](const SimulatedInput& a, const SimulatedInput& b) { return a.atSeconds < b.atSeconds; });
   CaptureArguments result;
   result.options = options;
   return result;
 }
 
 std::string CaptureUsage() {
-  return "usage: quiet-rain-capture [--key SECONDS:KEY]... [--cast FILE] [--screenshot SECONDS:FILE.png]...\n"
+  return "usage: quiet-rain-capture [--key SECONDS:KEY]... [--cast FILE] [--screenshot "
+         "SECONDS:FILE.png]...\n"
          "                          [--size COLUMNSxROWS] [--truecolor | --ansi16]\n"
-         "Runs the demo in virtual time in the current directory's pictures. Without --key, \"2\" is typed at 1 s.\n"
-         "KEY is one character or Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, Delete, F1 to F12,\n"
-         "Esc, Enter, Tab, Backspace, Space. --cast writes an asciicast v2 recording (asciinema play FILE);\n"
-         "--screenshot writes a 640 x 400 PNG of the screen at that moment. The terminal is 80x50 in true\n"
+         "Runs the demo in virtual time in the current directory's pictures. Without --key, \"2\" "
+         "is typed at 1 s.\n"
+         "KEY is one character or Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, Delete, F1 "
+         "to F12,\n"
+         "Esc, Enter, Tab, Backspace, Space. --cast writes an asciicast v2 recording (asciinema "
+         "play FILE);\n"
+         "--screenshot writes a 640 x 400 PNG of the screen at that moment. The terminal is 80x50 "
+         "in true\n"
          "colour unless --size or --ansi16 say otherwise.\n";
 }

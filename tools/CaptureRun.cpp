@@ -25,7 +25,8 @@ CaptureRunState run;
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // Loads the fonts that the screens need, draws them and writes the files.
-std::string WriteScreenshots(const std::vector<ScreenshotRequest>& requests, const ScreenMoments& moments) {
+std::string WriteScreenshots(const std::vector<ScreenshotRequest>& requests,
+                             const ScreenMoments& moments) {
   std::optional<PsfFont> fonts[2];
   for (size_t i = 0; i < requests.size(); ++i) {
     const TextScreen& screen = *moments.screens[i];
@@ -40,8 +41,8 @@ std::string WriteScreenshots(const std::vector<ScreenshotRequest>& requests, con
     }
     const std::optional<Screenshot> shot = DrawScreen(screen, *font);
     if (!shot) {
-      return "the font for the " + std::to_string(screen.rows) + "-row mode is not " + std::to_string(height) +
-             " pixels high";
+      return "the font for the " + std::to_string(screen.rows) + "-row mode is not " +
+             std::to_string(height) + " pixels high";
     }
     const std::string error = WritePng(requests[i].file, *shot);
     if (!error.empty()) {

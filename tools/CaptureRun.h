@@ -10,10 +10,10 @@
 #include "tools/CaptureOptions.h"
 
 struct CaptureOutcome {
-  std::string error;                    // what went wrong with the capture itself; empty when all went well
-  std::optional<int> demoStatus;        // the demo's exit status
-  double virtualSeconds = 0;            // how long the demo ran in virtual time
-  std::vector<std::string> reportLines; // what the demo wrote on standard error
+  std::string error;  // what went wrong with the capture itself; empty when all went well
+  std::optional<int> demoStatus;         // the demo's exit status
+  double virtualSeconds = 0;             // how long the demo ran in virtual time
+  std::vector<std::string> reportLines;  // what the demo wrote on standard error
 };
 
 // The simulation a capture runs: the keys, the terminal's size and colours.

@@ -9,7 +9,9 @@ constexpr int16_t GlyphWidth = 8;
 
 }  // namespace
 
-int16_t CellHeight(const TextScreen& screen) { return static_cast<int16_t>(ScreenshotHeight / screen.rows); }
+int16_t CellHeight(const TextScreen& screen) {
+  return static_cast<int16_t>(ScreenshotHeight / screen.rows);
+}
 
 std::optional<Screenshot> DrawScreen(const TextScreen& screen, const PsfFont& font) {
   const int16_t cellHeight = CellHeight(screen);
@@ -49,8 +51,8 @@ std::string WritePng(const std::string& path, const Screenshot& screenshot) {
   image.height = ScreenshotHeight;
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = static_cast<png_uint_32>(VgaPalette.size());
-  const int written = png_image_write_to_file(&image, path.c_str(), 0, screenshot.pixels.data(), ScreenshotWidth,
-                                              colormap.data());
+  const int written = png_image_write_to_file(&image, path.c_str(), 0, screenshot.pixels.data(),
+                                              ScreenshotWidth, colormap.data());
   const std::string error = written != 0 ? "" : "cannot write " + path + ": " + image.message;
   png_image_free(&image);
   return error;

@@ -17,7 +17,8 @@ constexpr int16_t ScreenshotHeight = 400;
 
 // One palette index (0 to 15) per pixel, row by row.
 struct Screenshot {
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(static_cast<size_t>(ScreenshotWidth) * ScreenshotHeight);
+  std::vector<uint8_t> pixels =
+      std::vector<uint8_t>(static_cast<size_t>(ScreenshotWidth) * ScreenshotHeight);
 };
 
 // Draws the screen with the font whose height fits its mode: each cell's glyph in the foreground

@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: " << (argc > 0 ? argv[0] : "quiet-rain-picture-compiler") << " SOURCE.txt OUTPUT.raw\n";
+    std::cerr << "usage: " << (argc > 0 ? argv[0] : "quiet-rain-picture-compiler")
+              << " SOURCE.txt OUTPUT.raw\n";
     return 2;
   }
   const std::string sourceName = argv[1];
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
     std::cerr << sourceName << ": cannot be read\n";
     return 1;
   }
-  const std::string source((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  const std::string source((std::istreambuf_iterator<char>(input)),
+                           std::istreambuf_iterator<char>());
   const CompiledPicture picture = CompilePicture(source);
   if (picture.fault) {
     std::cerr << DescribeFault(sourceName, *picture.fault) << "\n";
@@ -34,7 +36,8 @@ int main(int argc, char** argv) {
   const std::string partName = outputName + ".part";
   {
     std::ofstream output(partName, std::ios::binary | std::ios::trunc);
-    output.write(reinterpret_cast<const char*>(picture.cells.data()), static_cast<std::streamsize>(picture.cells.size()));
+    output.write(reinterpret_cast<const char*>(picture.cells.data()),
+                 static_cast<std::streamsize>(picture.cells.size()));
     if (!output.flush()) {
       std::cerr << partName << ": cannot be written\n";
       return 1;

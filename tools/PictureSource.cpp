@@ -42,9 +42,10 @@ CompiledPicture CompilePicture(std::string_view source) {
       return Fault(line, 1, "more than 50 lines; a picture has 50 lines of 80 cells");
     }
     const size_t lineEnd = source.find('\n', position);
-    const std::string_view text =
-        source.substr(position, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - position);
-    for (size_t index = 0; index < text.size() && index < static_cast<size_t>(PictureColumns); ++index) {
+    const std::string_view text = source.substr(
+        position, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - position);
+    for (size_t index = 0; index < text.size() && index < static_cast<size_t>(PictureColumns);
+         ++index) {
       const std::optional<uint8_t> colour = LegendColour(text[index]);
       if (!colour) {
         return Fault(line, static_cast<int16_t>(index + 1),
@@ -55,19 +56,21 @@ CompiledPicture CompilePicture(std::string_view source) {
     }
     if (text.size() != static_cast<size_t>(PictureColumns)) {
       const size_t shown = text.size() < static_cast<size_t>(PictureColumns) ? text.size() + 1 : 81;
-      return Fault(line, static_cast<int16_t>(shown),
-                   "line has " + std::to_string(text.size()) + " characters, a picture line has 80");
+      return Fault(
+          line, static_cast<int16_t>(shown),
+          "line has " + std::to_string(text.size()) + " characters, a picture line has 80");
     }
     position = lineEnd == std::string_view::npos ? source.size() : lineEnd + 1;
     ++line;
   }
   if (line <= PictureRows) {
-    return Fault(line, 1, "only " + std::to_string(line - 1) + " lines; a picture has 50 lines of 80 cells");
+    return Fault(line, 1,
+                 "only " + std::to_string(line - 1) + " lines; a picture has 50 lines of 80 cells");
   }
   return picture;
 }
 
 std::string DescribeFault(std::string_view fileName, const PictureFault& fault) {
-  return std::string(fileName) + ":" + std::to_string(fault.line) + ":" + std::to_string(fault.column) + ": " +
-         fault.message;
+  return std::string(fileName) + ":" + std::to_string(fault.line) + ":" +
+         std::to_string(fault.column) + ": " + fault.message;
 }

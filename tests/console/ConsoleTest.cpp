@@ -55,53 +55,52 @@ const std::string Eighty(80, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Console, PrintRules,
-    testing::Values(
-        PrintCase{"LineEndMovesToTheNextRow",
-                  [] {
-                    PrintText("ABC", LineEnd::With);
-                    PrintText("D", LineEnd::Without);
-                  },
-                  Rows({"ABC", "D"}), 2, 2},
-        PrintCase{"EightyCharactersStandPastTheRowEnd", [] { PrintText(Eighty, LineEnd::Without); },
-                  Rows({Eighty}), 1, 81},
-        PrintCase{"TheNextCharacterWrapsFirst",
-                  [] {
-                    PrintText(Eighty, LineEnd::Without);
-                    PrintText("y", LineEnd::Without);
-                  },
-                  Rows({Eighty, "y"}), 2, 2},
-        PrintCase{"ALineEndAfterAFullRowMovesOneRowOnly", [] { PrintText(Eighty, LineEnd::With); },
-                  Rows({Eighty}), 2, 1},
-        PrintCase{"AFullBottomRowDoesNotScroll",
-                  [] {
-                    MoveCursor(25, 1);
-                    PrintText(Eighty, LineEnd::Without);
-                  },
-                  Rows({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-                        "", Eighty}),
-                  25, 81},
-        PrintCase{"ALineEndOnTheBottomRowScrolls",
-                  [] {
-                    PrintText("top", LineEnd::With);
-                    MoveCursor(25, 1);
-                    PrintText("bottom", LineEnd::With);
-                  },
-                  Rows({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-                        "bottom", ""}),
-                  25, 1},
-        PrintCase{"ClearScreenBlanksAndGoesHome",
-                  [] {
-                    PrintText("gone", LineEnd::With);
-                    ClearScreen();
-                    PrintText("new", LineEnd::Without);
-                  },
-                  Rows({"new"}), 1, 4},
-        PrintCase{"MoveCursorTakesTheRowFirst",
-                  [] {
-                    MoveCursor(3, 10);
-                    PrintText("R", LineEnd::Without);
-                  },
-                  Rows({"", "", "         R"}), 3, 11}),
+    testing::Values(PrintCase{"LineEndMovesToTheNextRow",
+                              [] {
+                                PrintText("ABC", LineEnd::With);
+                                PrintText("D", LineEnd::Without);
+                              },
+                              Rows({"ABC", "D"}), 2, 2},
+                    PrintCase{"EightyCharactersStandPastTheRowEnd",
+                              [] { PrintText(Eighty, LineEnd::Without); }, Rows({Eighty}), 1, 81},
+                    PrintCase{"TheNextCharacterWrapsFirst",
+                              [] {
+                                PrintText(Eighty, LineEnd::Without);
+                                PrintText("y", LineEnd::Without);
+                              },
+                              Rows({Eighty, "y"}), 2, 2},
+                    PrintCase{"ALineEndAfterAFullRowMovesOneRowOnly",
+                              [] { PrintText(Eighty, LineEnd::With); }, Rows({Eighty}), 2, 1},
+                    PrintCase{"AFullBottomRowDoesNotScroll",
+                              [] {
+                                MoveCursor(25, 1);
+                                PrintText(Eighty, LineEnd::Without);
+                              },
+                              Rows({"", "", "", "", "", "", "", "", "", "", "", "",    "",
+                                    "", "", "", "", "", "", "", "", "", "", "", Eighty}),
+                              25, 81},
+                    PrintCase{"ALineEndOnTheBottomRowScrolls",
+                              [] {
+                                PrintText("top", LineEnd::With);
+                                MoveCursor(25, 1);
+                                PrintText("bottom", LineEnd::With);
+                              },
+                              Rows({"", "", "", "", "", "", "", "", "", "", "",       "", "",
+                                    "", "", "", "", "", "", "", "", "", "", "bottom", ""}),
+                              25, 1},
+                    PrintCase{"ClearScreenBlanksAndGoesHome",
+                              [] {
+                                PrintText("gone", LineEnd::With);
+                                ClearScreen();
+                                PrintText("new", LineEnd::Without);
+                              },
+                              Rows({"new"}), 1, 4},
+                    PrintCase{"MoveCursorTakesTheRowFirst",
+                              [] {
+                                MoveCursor(3, 10);
+                                PrintText("R", LineEnd::Without);
+                              },
+                              Rows({"", "", "         R"}), 3, 11}),
     [](const testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
 
 TEST(Console, ScrollingAddsABlankRowInTheCurrentColour) {
@@ -223,9 +222,11 @@ TEST(Console, ATerminalTooSmallStopsWithCode5AndIsNamedOnStandardError) {
     EXPECT_EQ(record.exitStatus, 255) << c.named;
     EXPECT_EQ(started, !c.stopsAtStart) << c.named;
     ASSERT_EQ(record.reportLines.size(), 2u) << c.named;
-    EXPECT_NE(record.reportLines[0].find("at least 80 x 24"), std::string::npos) << record.reportLines[0];
+    EXPECT_NE(record.reportLines[0].find("at least 80 x 24"), std::string::npos)
+        << record.reportLines[0];
     EXPECT_NE(record.reportLines[0].find(c.named), std::string::npos) << record.reportLines[0];
-    EXPECT_EQ(record.reportLines[1], "Illegal function call in module QRAIN    at address 1A2F:0144");
+    EXPECT_EQ(record.reportLines[1],
+              "Illegal function call in module QRAIN    at address 1A2F:0144");
   }
 }
 
@@ -245,7 +246,8 @@ TEST(Console, AnErrorOnTheBlockScreenIsRepeatedOnStandardErrorAfterTheModeIsSetB
   EXPECT_EQ(record.exitStatus, 255);
   EXPECT_EQ(CurrentScreen().rows, 25);
   EXPECT_EQ(ScreenRows(CurrentScreen()), std::vector<std::string>(25, ""));
-  EXPECT_EQ(record.reportLines, std::vector<std::string>{"File not found in module QRAIN    at address 1A2F:0E0A"});
+  EXPECT_EQ(record.reportLines,
+            std::vector<std::string>{"File not found in module QRAIN    at address 1A2F:0E0A"});
 }
 
 TEST(Console, AReportOverTheBlackBlockScreenIsWrittenInAColourThatShows) {
@@ -298,7 +300,8 @@ TEST(Console, OnAConsoleTheReportWaitsForOneFreshKey) {
 }
 
 TEST(Console, WhenRedirectedTheReportEndsAtOnce) {
-  const SimulationRecord record = Simulate({}, [] { StopWithError(ErrorCode::InputPastEndOfFile); });
+  const SimulationRecord record =
+      Simulate({}, [] { StopWithError(ErrorCode::InputPastEndOfFile); });
   EXPECT_EQ(record.exitStatus, 255);
   const std::vector<std::string> rows = ScreenRows(CurrentScreen());
   EXPECT_EQ(rows[1], "Input past end of file in module QRAIN    at address 1A2F:0E3C");

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/CellBuffer.h"
-#include "simulation/SimulatedBackEnd.h"
 #include "scenes/RawImage.h"
+#include "simulation/SimulatedBackEnd.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The terminal back end inside a child process on a pseudo-terminal: crashes of every kind give
 // the terminal back before the process dies by its signal, a stalled terminal cannot hold the
 // program forever, and the sleep wakes for keys only when asked to and for a resize always.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>

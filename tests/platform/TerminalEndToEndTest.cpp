@@ -72,7 +72,8 @@ void GoToBlockScreen(PtyProcess& pty) {
 TEST(TerminalEndToEnd, KeyStopShowsTheBlackBlockScreenAndGivesTheTerminalBack) {
   auto pty = StartAtMenu();
   ExpectRawInput(pty->Modes());
-  EXPECT_EQ(pty->StatusFlags(), pty->StatusFlagsBefore()) << "the shell's file status flags changed";
+  EXPECT_EQ(pty->StatusFlags(), pty->StatusFlagsBefore())
+      << "the shell's file status flags changed";
   // The second key is already waiting when the block screen is first presented.
   ASSERT_TRUE(pty->Send("2x"));
   const std::optional<int> status = pty->WaitForExit(EndSeconds);
@@ -133,19 +134,18 @@ TEST_P(DeadlySignal, RestoresAndDiesByIt) {
   ExpectTerminalGivenBack(*pty);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WaysOut, DeadlySignal,
-    ::testing::Values(SignalCase{"CtrlC", SIGINT, "\x03", false},
-                      SignalCase{"CtrlCOnBlocks", SIGINT, "\x03", true},
-                      SignalCase{"CtrlBackslash", SIGQUIT, "\x1c", true},
-                      SignalCase{"Term", SIGTERM, "", false},
-                      SignalCase{"TermOnBlocks", SIGTERM, "", true},
-                      SignalCase{"HupOnBlocks", SIGHUP, "", true},
-                      SignalCase{"QuitOnBlocks", SIGQUIT, "", true},
-                      SignalCase{"SegvOnBlocks", SIGSEGV, "", true},
-                      SignalCase{"AbrtOnBlocks", SIGABRT, "", true},
-                      SignalCase{"BusOnBlocks", SIGBUS, "", true}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(WaysOut, DeadlySignal,
+                         ::testing::Values(SignalCase{"CtrlC", SIGINT, "\x03", false},
+                                           SignalCase{"CtrlCOnBlocks", SIGINT, "\x03", true},
+                                           SignalCase{"CtrlBackslash", SIGQUIT, "\x1c", true},
+                                           SignalCase{"Term", SIGTERM, "", false},
+                                           SignalCase{"TermOnBlocks", SIGTERM, "", true},
+                                           SignalCase{"HupOnBlocks", SIGHUP, "", true},
+                                           SignalCase{"QuitOnBlocks", SIGQUIT, "", true},
+                                           SignalCase{"SegvOnBlocks", SIGSEGV, "", true},
+                                           SignalCase{"AbrtOnBlocks", SIGABRT, "", true},
+                                           SignalCase{"BusOnBlocks", SIGBUS, "", true}),
+                         CaseName);
 
 // A missing picture: the report on the block screen, a wait for a key, status 255, and after the
 // terminal is given back (which wipes the 50-row screen) the report once more on stderr.
@@ -169,7 +169,8 @@ TEST(TerminalEndToEnd, ErrorReportWaitsForAKeyAndEndsWith255) {
   const std::string& output = pty->Output();
   const size_t leave = output.rfind(LeaveAlternate);
   ASSERT_NE(leave, std::string::npos);
-  EXPECT_NE(output.find("File not found in module ", leave), std::string::npos) << output.substr(leave);
+  EXPECT_NE(output.find("File not found in module ", leave), std::string::npos)
+      << output.substr(leave);
 }
 
 // With stdout redirected the demo still shows on the terminal, reports the error without
@@ -193,7 +194,7 @@ struct BadPicture {
   const char* name;
   const char* picture;  // the file it takes the place of
   void (*make)(const std::string& path);
-  bool whileRunning;    // made after "2", before the file is due
+  bool whileRunning;  // made after "2", before the file is due
 };
 
 void PrintTo(const BadPicture& c, std::ostream* out) { *out << c.name; }

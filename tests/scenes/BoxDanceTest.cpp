@@ -93,7 +93,8 @@ int LitCellsOutsideCrop(const TextScreen& screen) {
   int lit = 0;
   for (int16_t row = 1; row <= BlockRows; ++row) {
     for (int16_t column = 1; column <= ScreenColumns; ++column) {
-      const bool inCrop = row >= CropTop && row <= CropBottom && column >= CropLeft && column <= CropRight;
+      const bool inCrop =
+          row >= CropTop && row <= CropBottom && column >= CropLeft && column <= CropRight;
       lit += !inCrop && CellAt(screen, row, column).attribute != 0;
     }
   }
@@ -132,58 +133,68 @@ TEST_P(StillRectangles, PresentTheirGoldenPicture) {
 INSTANTIATE_TEST_SUITE_P(
     BoxDance, StillRectangles,
     testing::Values(
-        StillCase{"EqualCornersAreOneCellOfLightGrey",
-                  {{44, 40}, {44, 40}, {44, 40}, {44, 40}, {44, 40}, {44, 40}},
-                  {".................", ".................", ".................", ".................",
-                   ".....#...........", ".................", ".................", ".................",
-                   ".................", "................."}},
-        StillCase{"OneColumnWideHasNoInside",
-                  {{44, 38}, {44, 42}, {44, 38}, {44, 42}, {44, 38}, {44, 42}},
-                  {".................", ".................", ".....#...........", ".....#...........",
-                   ".....#...........", ".....#...........", ".....#...........", ".................",
-                   ".................", "................."}},
-        StillCase{"ThreeColumnsKeepTheirMiddleLightGrey",
-                  {{44, 37}, {46, 43}, {44, 37}, {46, 43}, {44, 37}, {46, 43}},
-                  {".................", ".....###.........", ".....###.........", ".....###.........",
-                   ".....###.........", ".....###.........", ".....###.........", ".....###.........",
-                   ".................", "................."}},
-        StillCase{"ThreeRowsKeepTheirMiddleLightGrey",
-                  {{42, 38}, {50, 40}, {42, 38}, {50, 40}, {42, 38}, {50, 40}},
-                  {".................", ".................", "...#########.....", "...#########.....",
-                   "...#########.....", ".................", ".................", ".................",
-                   ".................", "................."}},
-        StillCase{"FourByFourHasATwoByTwoInside",
-                  {{44, 37}, {47, 40}, {44, 37}, {47, 40}, {44, 37}, {47, 40}},
-                  {".................", ".....####........", ".....#++#........", ".....#++#........",
-                   ".....####........", ".................", ".................", ".................",
-                   ".................", "................."}},
-        StillCase{"ColumnsCrossingAloneAreExchanged",
-                  {{50, 37}, {42, 43}, {50, 37}, {42, 43}, {50, 37}, {42, 43}},
-                  {".................", "...#########.....", "...#+++++++#.....", "...#+++++++#.....",
-                   "...#+++++++#.....", "...#+++++++#.....", "...#+++++++#.....", "...#########.....",
-                   ".................", "................."}},
-        StillCase{"RowsCrossingAloneAreExchanged",
-                  {{42, 43}, {50, 37}, {42, 43}, {50, 37}, {42, 43}, {50, 37}},
-                  {".................", "...#########.....", "...#+++++++#.....", "...#+++++++#.....",
-                   "...#+++++++#.....", "...#+++++++#.....", "...#+++++++#.....", "...#########.....",
-                   ".................", "................."}},
-        StillCase{"BothCrossingAreExchanged",
-                  {{50, 43}, {42, 37}, {50, 43}, {42, 37}, {50, 43}, {42, 37}},
-                  {".................", "...#########.....", "...#+++++++#.....", "...#+++++++#.....",
-                   "...#+++++++#.....", "...#+++++++#.....", "...#+++++++#.....", "...#########.....",
-                   ".................", "................."}},
+        StillCase{
+            "EqualCornersAreOneCellOfLightGrey",
+            {{44, 40}, {44, 40}, {44, 40}, {44, 40}, {44, 40}, {44, 40}},
+            {".................", ".................", ".................", ".................",
+             ".....#...........", ".................", ".................", ".................",
+             ".................", "................."}},
+        StillCase{
+            "OneColumnWideHasNoInside",
+            {{44, 38}, {44, 42}, {44, 38}, {44, 42}, {44, 38}, {44, 42}},
+            {".................", ".................", ".....#...........", ".....#...........",
+             ".....#...........", ".....#...........", ".....#...........", ".................",
+             ".................", "................."}},
+        StillCase{
+            "ThreeColumnsKeepTheirMiddleLightGrey",
+            {{44, 37}, {46, 43}, {44, 37}, {46, 43}, {44, 37}, {46, 43}},
+            {".................", ".....###.........", ".....###.........", ".....###.........",
+             ".....###.........", ".....###.........", ".....###.........", ".....###.........",
+             ".................", "................."}},
+        StillCase{
+            "ThreeRowsKeepTheirMiddleLightGrey",
+            {{42, 38}, {50, 40}, {42, 38}, {50, 40}, {42, 38}, {50, 40}},
+            {".................", ".................", "...#########.....", "...#########.....",
+             "...#########.....", ".................", ".................", ".................",
+             ".................", "................."}},
+        StillCase{
+            "FourByFourHasATwoByTwoInside",
+            {{44, 37}, {47, 40}, {44, 37}, {47, 40}, {44, 37}, {47, 40}},
+            {".................", ".....####........", ".....#++#........", ".....#++#........",
+             ".....####........", ".................", ".................", ".................",
+             ".................", "................."}},
+        StillCase{
+            "ColumnsCrossingAloneAreExchanged",
+            {{50, 37}, {42, 43}, {50, 37}, {42, 43}, {50, 37}, {42, 43}},
+            {".................", "...#########.....", "...#+++++++#.....", "...#+++++++#.....",
+             "...#+++++++#.....", "...#+++++++#.....", "...#+++++++#.....", "...#########.....",
+             ".................", "................."}},
+        StillCase{
+            "RowsCrossingAloneAreExchanged",
+            {{42, 43}, {50, 37}, {42, 43}, {50, 37}, {42, 43}, {50, 37}},
+            {".................", "...#########.....", "...#+++++++#.....", "...#+++++++#.....",
+             "...#+++++++#.....", "...#+++++++#.....", "...#+++++++#.....", "...#########.....",
+             ".................", "................."}},
+        StillCase{
+            "BothCrossingAreExchanged",
+            {{50, 43}, {42, 37}, {50, 43}, {42, 37}, {50, 43}, {42, 37}},
+            {".................", "...#########.....", "...#+++++++#.....", "...#+++++++#.....",
+             "...#+++++++#.....", "...#+++++++#.....", "...#+++++++#.....", "...#########.....",
+             ".................", "................."}},
         // The small rectangle's border inside the big one shows dark grey, and so does the big
         // one's border where the small one's inside covers it, whichever is drawn first.
-        StillCase{"BorderInAnotherInsideIsDarkWhenDrawnLast",
-                  {{40, 36}, {50, 45}, {46, 39}, {54, 42}, {40, 36}, {50, 45}},
-                  {".###########.....", ".#+++++++++#.....", ".#+++++++++#.....", ".#+++++++++#####.",
-                   ".#+++++++++++++#.", ".#+++++++++++++#.", ".#+++++++++#####.", ".#+++++++++#.....",
-                   ".#+++++++++#.....", ".###########....."}},
-        StillCase{"BorderInAnotherInsideIsDarkWhenDrawnFirst",
-                  {{46, 39}, {54, 42}, {40, 36}, {50, 45}, {46, 39}, {54, 42}},
-                  {".###########.....", ".#+++++++++#.....", ".#+++++++++#.....", ".#+++++++++#####.",
-                   ".#+++++++++++++#.", ".#+++++++++++++#.", ".#+++++++++#####.", ".#+++++++++#.....",
-                   ".#+++++++++#.....", ".###########....."}}),
+        StillCase{
+            "BorderInAnotherInsideIsDarkWhenDrawnLast",
+            {{40, 36}, {50, 45}, {46, 39}, {54, 42}, {40, 36}, {50, 45}},
+            {".###########.....", ".#+++++++++#.....", ".#+++++++++#.....", ".#+++++++++#####.",
+             ".#+++++++++++++#.", ".#+++++++++++++#.", ".#+++++++++#####.", ".#+++++++++#.....",
+             ".#+++++++++#.....", ".###########....."}},
+        StillCase{
+            "BorderInAnotherInsideIsDarkWhenDrawnFirst",
+            {{46, 39}, {54, 42}, {40, 36}, {50, 45}, {46, 39}, {54, 42}},
+            {".###########.....", ".#+++++++++#.....", ".#+++++++++#.....", ".#+++++++++#####.",
+             ".#+++++++++++++#.", ".#+++++++++++++#.", ".#+++++++++#####.", ".#+++++++++#.....",
+             ".#+++++++++#.....", ".###########....."}}),
     [](const testing::TestParamInfo<StillCase>& info) { return std::string(info.param.name); });
 
 // The corner a product rounded to float would give, to show that a case tells the two apart.
@@ -208,13 +219,14 @@ struct PrecisionCase {
   Axis axis;
   float phase;
   float freq;
-  int cell;         // the corner in double arithmetic
-  int floatProduct; // the corner with the product rounded to float
-  int allFloat;     // the corner with everything in float
+  int cell;          // the corner in double arithmetic
+  int floatProduct;  // the corner with the product rounded to float
+  int allFloat;      // the corner with everything in float
 };
 
 void PrintTo(const PrecisionCase& c, std::ostream* out) {
-  *out << (c.axis == Axis::Column ? "column" : "row") << " of phase " << c.phase << " and factor " << c.freq;
+  *out << (c.axis == Axis::Column ? "column" : "row") << " of phase " << c.phase << " and factor "
+       << c.freq;
 }
 
 class CornerArithmetic : public testing::TestWithParam<PrecisionCase> {};
@@ -226,7 +238,8 @@ TEST_P(CornerArithmetic, RunsInDoubleFromTheStoredFloats) {
   const bool column = c.axis == Axis::Column;
   ASSERT_EQ(column ? ColumnWithFloatProduct(c.phase, c.freq) : RowWithFloatProduct(c.phase, c.freq),
             c.floatProduct);
-  ASSERT_EQ(column ? ColumnAllInFloat(c.phase, c.freq) : RowAllInFloat(c.phase, c.freq), c.allFloat);
+  ASSERT_EQ(column ? ColumnAllInFloat(c.phase, c.freq) : RowAllInFloat(c.phase, c.freq),
+            c.allFloat);
   ASSERT_TRUE(c.cell != c.floatProduct || c.cell != c.allFloat);
 
   // Oscillator 1 carries the case; every other corner, and its other axis, stay at (40, 45).
@@ -243,21 +256,22 @@ TEST_P(CornerArithmetic, RunsInDoubleFromTheStoredFloats) {
   EXPECT_EQ(Stored(BoxRect[1]), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(BoxDance, CornerArithmetic,
-                         testing::Values(PrecisionCase{Axis::Column, 0.721433997f, 0.921084046f, 58, 59, 58},
-                                         PrecisionCase{Axis::Column, 0.21003294f, 0.877844155f, 45, 46, 46},
-                                         PrecisionCase{Axis::Column, 0.272246182f, 0.183733895f, 41, 41, 42},
-                                         PrecisionCase{Axis::Row, 0.906293631f, 0.98827219f, 38, 37, 38},
-                                         PrecisionCase{Axis::Row, 0.911322474f, 0.42768696f, 43, 44, 44},
-                                         PrecisionCase{Axis::Row, 0.768541634f, 0.657557666f, 43, 43, 42}));
+INSTANTIATE_TEST_SUITE_P(
+    BoxDance, CornerArithmetic,
+    testing::Values(PrecisionCase{Axis::Column, 0.721433997f, 0.921084046f, 58, 59, 58},
+                    PrecisionCase{Axis::Column, 0.21003294f, 0.877844155f, 45, 46, 46},
+                    PrecisionCase{Axis::Column, 0.272246182f, 0.183733895f, 41, 41, 42},
+                    PrecisionCase{Axis::Row, 0.906293631f, 0.98827219f, 38, 37, 38},
+                    PrecisionCase{Axis::Row, 0.911322474f, 0.42768696f, 43, 44, 44},
+                    PrecisionCase{Axis::Row, 0.768541634f, 0.657557666f, 43, 43, 42}));
 
 struct TieCase {
   Axis axis;
   float phase;  // the phase at the frame of the tie
   float freq;
-  int frame;    // frames before it, each advancing the phase by 1/16
-  double tie;   // the exact value halfway between two cells
-  int cell;     // the even neighbour
+  int frame;   // frames before it, each advancing the phase by 1/16
+  double tie;  // the exact value halfway between two cells
+  int cell;    // the even neighbour
 };
 
 void PrintTo(const TieCase& c, std::ostream* out) {
@@ -302,23 +316,31 @@ TEST_P(CornerTies, GoToTheEvenCell) {
   EXPECT_EQ(atTie, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(BoxDance, CornerTies,
-                         testing::Values(TieCase{Axis::Row, 0.876857698f, 0.2555435f, 0, 44.5, 44},
-                                         TieCase{Axis::Column, 1.24800551f, 0.929209411f, 4, 67.5, 68},
-                                         TieCase{Axis::Column, 2.65672374f, 0.822810948f, 27, 64.5, 64},
-                                         TieCase{Axis::Row, 3.07034779f, 0.950223744f, 34, 5.5, 6}));
+INSTANTIATE_TEST_SUITE_P(
+    BoxDance, CornerTies,
+    testing::Values(TieCase{Axis::Row, 0.876857698f, 0.2555435f, 0, 44.5, 44},
+                    TieCase{Axis::Column, 1.24800551f, 0.929209411f, 4, 67.5, 68},
+                    TieCase{Axis::Column, 2.65672374f, 0.822810948f, 27, 64.5, 64},
+                    TieCase{Axis::Row, 3.07034779f, 0.950223744f, 34, 5.5, 6}));
 
 // An oscillator as the rules make it from its draws, and its corner and advance, written out
 // afresh so that the picture of every frame can be foretold.
 BoxOscillatorEntry Made(const Draws& d) {
-  const auto unit = [](float r) { return static_cast<float>(static_cast<double>(r) * 10.0 / 10.0); };
-  const auto step = [](float r) { return static_cast<float>(static_cast<double>(r) * 10.0 / 100.0); };
-  return {unit(d.xPhase), unit(d.yPhase), step(d.xStep), step(d.yStep), unit(d.xFreq), unit(d.yFreq)};
+  const auto unit = [](float r) {
+    return static_cast<float>(static_cast<double>(r) * 10.0 / 10.0);
+  };
+  const auto step = [](float r) {
+    return static_cast<float>(static_cast<double>(r) * 10.0 / 100.0);
+  };
+  return {unit(d.xPhase), unit(d.yPhase), step(d.xStep),
+          step(d.yStep),  unit(d.xFreq),  unit(d.yFreq)};
 }
 
 std::pair<int, int> Corner(const BoxOscillatorEntry& o) {
-  const double column = 40.0 + 30.0 * std::sin(static_cast<double>(o.xPhase) * static_cast<double>(o.xFreq));
-  const double row = 25.0 + 20.0 * std::cos(static_cast<double>(o.yPhase) * static_cast<double>(o.yFreq));
+  const double column =
+      40.0 + 30.0 * std::sin(static_cast<double>(o.xPhase) * static_cast<double>(o.xFreq));
+  const double row =
+      25.0 + 20.0 * std::cos(static_cast<double>(o.yPhase) * static_cast<double>(o.yFreq));
   return {static_cast<int>(std::nearbyint(column)), static_cast<int>(std::nearbyint(row))};
 }
 
@@ -344,12 +366,13 @@ TEST(BoxDance, EveryPresentedFrameFollowsThePictureRule) {
   std::mt19937 generator(20240611);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   int framesChecked = 0;
-  int thinRectangles = 0;    // three columns or three rows: no inside
-  int crossedCorners = 0;    // corners that needed an exchange
+  int thinRectangles = 0;  // three columns or three rows: no inside
+  int crossedCorners = 0;  // corners that needed an exchange
   for (int run = 0; run < 12; ++run) {
     std::vector<Draws> draws(2 * BoxCount);
     for (Draws& d : draws) {
-      d = Draws{unit(generator), unit(generator), unit(generator), unit(generator), unit(generator), unit(generator)};
+      d = Draws{unit(generator), unit(generator), unit(generator),
+                unit(generator), unit(generator), unit(generator)};
     }
     std::vector<BoxOscillatorEntry> model;
     for (const Draws& d : draws) {
@@ -369,7 +392,8 @@ TEST(BoxDance, EveryPresentedFrameFollowsThePictureRule) {
         const auto [xb, yb] = Corner(model[2 * k + 1]);
         crossedCorners += (xa > xb) + (ya > yb);
         rects.push_back({std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb)});
-        thinRectangles += rects.back().x2 - rects.back().x1 == 2 || rects.back().y2 - rects.back().y1 == 2;
+        thinRectangles +=
+            rects.back().x2 - rects.back().x1 == 2 || rects.back().y2 - rects.back().y1 == 2;
       }
       for (BoxOscillatorEntry& o : model) {
         o.xPhase = static_cast<float>(static_cast<double>(o.xPhase) + o.xStep);
@@ -377,15 +401,16 @@ TEST(BoxDance, EveryPresentedFrameFollowsThePictureRule) {
       }
       for (int i = 1; i <= 2 * BoxCount && !failed; ++i) {
         failed = !SameOscillator(BoxOscillator[i], model[i - 1]);
-        EXPECT_FALSE(failed) << "run " << run << ", frame " << presentation - 1 << ": oscillator " << i;
+        EXPECT_FALSE(failed) << "run " << run << ", frame " << presentation - 1 << ": oscillator "
+                             << i;
       }
       for (int16_t row = 1; row <= BlockRows && !failed; ++row) {
         for (int16_t column = 1; column <= ScreenColumns && !failed; ++column) {
           const int shown = CellAt(screen, row, column).attribute;
           const int expected = ExpectedCell(rects, column, row);
           failed = shown != expected;
-          EXPECT_EQ(shown, expected) << "run " << run << ", frame " << presentation - 1 << ", row " << row
-                                     << ", column " << column;
+          EXPECT_EQ(shown, expected) << "run " << run << ", frame " << presentation - 1 << ", row "
+                                     << row << ", column " << column;
         }
       }
       ++framesChecked;
@@ -457,10 +482,11 @@ TEST_P(SceneLength, EndsAfterTheFirstFrameStrictlyPastTenSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(
     BoxDance, SceneLength,
-    testing::Values(LengthCase{"FirstFrameAlreadyPastTen", {Noon, Noon, Noon + 1001}, 1},
-                    LengthCase{"ExactlyTenGoesOn", {Noon, Noon, Noon + 500, Noon + 1000, Noon + 1001}, 3},
-                    // Counted from the seed reading, the first frame would already end the scene.
-                    LengthCase{"TheStartIsTheSecondReading", {Noon, Noon + 500, Noon + 1001, Noon + 1502}, 2}),
+    testing::Values(
+        LengthCase{"FirstFrameAlreadyPastTen", {Noon, Noon, Noon + 1001}, 1},
+        LengthCase{"ExactlyTenGoesOn", {Noon, Noon, Noon + 500, Noon + 1000, Noon + 1001}, 3},
+        // Counted from the seed reading, the first frame would already end the scene.
+        LengthCase{"TheStartIsTheSecondReading", {Noon, Noon + 500, Noon + 1001, Noon + 1502}, 2}),
     [](const testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
 
 TEST(BoxDance, RunsAtTheDisplayRateForJustOverTenSeconds) {

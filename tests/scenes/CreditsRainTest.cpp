@@ -15,7 +15,8 @@
 #include "tests/support/ScreenText.h"
 #include "tests/support/Simulate.h"
 
-// Found by argument-dependent lookup, so it stands beside RainDrop, outside the test's own namespace.
+// Found by argument-dependent lookup, so it stands beside RainDrop, outside the test's own
+// namespace.
 void PrintTo(const RainDrop& d, std::ostream* out) {
   *out << "{limit " << d.limitRow << ", top " << d.topRow << ", column " << d.column << ", name "
        << d.nameIndex << "}";
@@ -51,8 +52,8 @@ struct RainDraws {
   std::vector<float> Units() const {
     std::vector<float> units;
     for (const Drop& d : setUp) {
-      units.insert(units.end(), {DrawOf(d.limitRow, 49), DrawOf(d.topRow, d.limitRow), DrawOf(d.column, 79),
-                                 DrawOf(d.nameIndex, 10)});
+      units.insert(units.end(), {DrawOf(d.limitRow, 49), DrawOf(d.topRow, d.limitRow),
+                                 DrawOf(d.column, 79), DrawOf(d.nameIndex, 10)});
     }
     for (const auto& [limitRow, column] : restarts) {
       units.insert(units.end(), {DrawOf(limitRow, 79), DrawOf(column, 79)});
@@ -63,7 +64,8 @@ struct RainDraws {
 
 // Draws in which every drop restarts on its first turn at limit row 1 in `column`; drop d carries
 // name `names[d - 1]` where given, else the eraser.
-RainDraws FirstRestarts(const std::vector<int>& names, const std::vector<int>& columns, int otherColumn) {
+RainDraws FirstRestarts(const std::vector<int>& names, const std::vector<int>& columns,
+                        int otherColumn) {
   RainDraws draws;
   for (int d = 1; d <= LastDrop; ++d) {
     const size_t i = static_cast<size_t>(d - 1);
@@ -103,7 +105,8 @@ RainRun RunRain(const SimulationScript& script) {
     FillBox(1, 1, 80, 50, 5);
     CreditsRainScene();
     run.screen = CurrentScreen();
-    run.cellBufferKept = std::all_of(CellBuffer.begin() + 1, CellBuffer.end(), [](int16_t v) { return v == 5; });
+    run.cellBufferKept =
+        std::all_of(CellBuffer.begin() + 1, CellBuffer.end(), [](int16_t v) { return v == 5; });
   });
   return run;
 }
@@ -151,8 +154,8 @@ struct StepCase {
   std::vector<int> names;    // drops 1, 2, ...
   std::vector<int> columns;  // where they restart on their first turn
   std::vector<int32_t> clock;
-  std::string bottomRow;     // row 50 as the scene leaves it
-  std::string colours;       // foregrounds of row 50, columns 33 to 47
+  std::string bottomRow;  // row 50 as the scene leaves it
+  std::string colours;    // foregrounds of row 50, columns 33 to 47
   int treatedDrops;
 };
 
@@ -183,8 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The set-up leaves the cursor past the last drop: the first step pauses, then treats
         // drop 1, which restarts and shows its first letter on row 50.
-        StepCase{"FirstCharacterIsDropOnesFirstLetter", {1, 2}, {33, 40}, ClockForSteps(1),
-                 std::string(32, ' ') + "V", "477777777777777", 1},
+        StepCase{"FirstCharacterIsDropOnesFirstLetter",
+                 {1, 2},
+                 {33, 40},
+                 ClockForSteps(1),
+                 std::string(32, ' ') + "V",
+                 "477777777777777",
+                 1},
         StepCase{"ExactlyTenSecondsGoesOn",
                  {1, 2, 5},
                  {33, 40, 47},
@@ -193,8 +201,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "477777777777777",
                  2},
         // The pause before drop 1 takes the time past ten seconds: the scene ends after that step.
-        StepCase{"ThePauseCountsTowardsTheTenSeconds", {1, 2}, {33, 40}, {Noon, Noon, Noon, Noon + 1001, Noon + 1001},
-                 std::string(32, ' ') + "V", "477777777777777", 1},
+        StepCase{"ThePauseCountsTowardsTheTenSeconds",
+                 {1, 2},
+                 {33, 40},
+                 {Noon, Noon, Noon, Noon + 1001, Noon + 1001},
+                 std::string(32, ' ') + "V",
+                 "477777777777777",
+                 1},
         // Counted from the seed reading, the first step would already end the scene.
         StepCase{"TheStartTimeIsTakenAfterTheSetUp",
                  {1, 2},
@@ -203,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(32, ' ') + "V      T",
                  "477777777777777",
                  2},
-        StepCase{"AnEraserBlanksALetter", {1, 10}, {33, 33}, ClockForSteps(2), "", "877777777777777", 2},
+        StepCase{
+            "AnEraserBlanksALetter", {1, 10}, {33, 33}, ClockForSteps(2), "", "877777777777777", 2},
         StepCase{"EachNameHasItsColour",
                  {5, 2, 1, 8},
                  {33, 35, 37, 39},
@@ -217,7 +231,7 @@ struct BottomCase {
   int limitRow;  // drawn at drop 1's first restart, in column 20
   std::string row49;
   std::string row50;
-  Drop drop;     // drop 1 after its second turn
+  Drop drop;  // drop 1 after its second turn
 };
 
 void PrintTo(const BottomCase& c, std::ostream* out) { *out << "limit row " << c.limitRow; }
@@ -236,11 +250,12 @@ TEST_P(SecondTurn, RestartsAgainWhenTheLimitReachesRow49) {
   EXPECT_EQ(RainDrops[1], c.drop);
 }
 
-INSTANTIATE_TEST_SUITE_P(CreditsRain, SecondTurn,
-                         testing::Values(BottomCase{48, std::string(19, ' ') + "V", std::string(19, ' ') + "o",
-                                                    {48, 49, 20, 1}},
-                                         BottomCase{49, "", std::string(19, ' ') + "V         V", {1, 50, 30, 1}},
-                                         BottomCase{79, "", std::string(19, ' ') + "V         V", {1, 50, 30, 1}}));
+INSTANTIATE_TEST_SUITE_P(
+    CreditsRain, SecondTurn,
+    testing::Values(
+        BottomCase{48, std::string(19, ' ') + "V", std::string(19, ' ') + "o", {48, 49, 20, 1}},
+        BottomCase{49, "", std::string(19, ' ') + "V         V", {1, 50, 30, 1}},
+        BottomCase{79, "", std::string(19, ' ') + "V         V", {1, 50, 30, 1}}));
 
 TEST(CreditsRain, NamesRiseWholeInTheirColoursAndAreCutAtTheBottom) {
   // Names 1 to 10 in columns 2 to 20; the erasers in column 60; drop 200 in red in column 70.
@@ -252,7 +267,8 @@ TEST(CreditsRain, NamesRiseWholeInTheirColoursAndAreCutAtTheBottom) {
   }
   names[LastDrop - 1] = 1;
   columns[LastDrop - 1] = 70;
-  const RainRun run = RunRain(Scripted(FirstRestarts(names, columns, 60), ClockForSteps(12 * LastDrop)));
+  const RainRun run =
+      RunRain(Scripted(FirstRestarts(names, columns, 60), ClockForSteps(12 * LastDrop)));
 
   // Twelve turns take every top row from 50 to 39; each text shows whole, its closing space last,
   // and the cells it left below are blank in its colour.
@@ -317,17 +333,19 @@ TEST_P(KeyStop, EndsTheProgramAtTheEndOfTheStep) {
   EXPECT_EQ(EventTimes(run.record, ConsoleEventKind::KeyTaken).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(CreditsRain, KeyStop, testing::Values(std::vector<int32_t>{}, ClockForSteps(1)),
+INSTANTIATE_TEST_SUITE_P(CreditsRain, KeyStop,
+                         testing::Values(std::vector<int32_t>{}, ClockForSteps(1)),
                          [](const testing::TestParamInfo<std::vector<int32_t>>& info) {
-                           return std::string(info.param.empty() ? "OnTheRunningClock" : "InTheLastStep");
+                           return std::string(info.param.empty() ? "OnTheRunningClock"
+                                                                 : "InTheLastStep");
                          });
 
 struct WholeRunCase {
   const char* name;
   std::vector<float> units;  // empty: the generator's own values
   double startTimeOfDaySeconds;
-  int16_t reachedRow;        // a row that some refresh shows a letter on, in `reachedColumn`
-  int16_t reachedColumn;     // 0: in any column
+  int16_t reachedRow;     // a row that some refresh shows a letter on, in `reachedColumn`
+  int16_t reachedColumn;  // 0: in any column
 };
 
 void PrintTo(const WholeRunCase& c, std::ostream* out) { *out << c.name; }
@@ -367,7 +385,8 @@ TEST_P(WholeRun, NeverWritesRowOneOrColumnEightyAndLastsJustOverTenSeconds) {
     badRefreshes += bad;
     for (int16_t column = 1; column <= ScreenColumns; ++column) {
       const bool looked = c.reachedColumn == 0 || c.reachedColumn == column;
-      reached = reached || (looked && CellAt(screen, c.reachedRow, column).character != BlankCharacter);
+      reached =
+          reached || (looked && CellAt(screen, c.reachedRow, column).character != BlankCharacter);
     }
   };
   const RainRun run = RunRain(script);
@@ -385,10 +404,11 @@ TEST_P(WholeRun, NeverWritesRowOneOrColumnEightyAndLastsJustOverTenSeconds) {
   EXPECT_TRUE(run.cellBufferKept);
 }
 
-INSTANTIATE_TEST_SUITE_P(CreditsRain, WholeRun,
-                         testing::Values(WholeRunCase{"HighestAndRightmost", HighestReach(), 12 * 3600.0, 2, 79},
-                                         WholeRunCase{"SeededAtNoon", {}, 12 * 3600.0, 50, 0},
-                                         WholeRunCase{"SeededInTheMorning", {}, 8 * 3600.0 + 1234.5, 50, 0}),
-                         [](const testing::TestParamInfo<WholeRunCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    CreditsRain, WholeRun,
+    testing::Values(WholeRunCase{"HighestAndRightmost", HighestReach(), 12 * 3600.0, 2, 79},
+                    WholeRunCase{"SeededAtNoon", {}, 12 * 3600.0, 50, 0},
+                    WholeRunCase{"SeededInTheMorning", {}, 8 * 3600.0 + 1234.5, 50, 0}),
+    [](const testing::TestParamInfo<WholeRunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -29,8 +29,9 @@ struct TestPicture {
   uint8_t colour;
 };
 constexpr TestPicture TestPictures[] = {
-    {"gubbe1.raw", 1}, {"gubbe2.raw", 2}, {"gubbe3.raw", 3},   {"skulle1.raw", 4}, {"skulle2.raw", 5},
-    {"skulle3.raw", 6}, {"skulle4.raw", 7}, {"text1.raw", 9}, {"text2.raw", 10}, {"text3.raw", 11},
+    {"gubbe1.raw", 1},  {"gubbe2.raw", 2},  {"gubbe3.raw", 3},  {"skulle1.raw", 4},
+    {"skulle2.raw", 5}, {"skulle3.raw", 6}, {"skulle4.raw", 7}, {"text1.raw", 9},
+    {"text2.raw", 10},  {"text3.raw", 11},
 };
 
 // The colour of a flat screen, or -1 when the cells differ.
@@ -66,7 +67,8 @@ class FrameScenes : public InTemporaryDirectory {
   void SetUp() override {
     InTemporaryDirectory::SetUp();
     for (const TestPicture& picture : TestPictures) {
-      std::ofstream(directory / picture.name, std::ios::binary) << std::string(4000, static_cast<char>(picture.colour));
+      std::ofstream(directory / picture.name, std::ios::binary)
+          << std::string(4000, static_cast<char>(picture.colour));
     }
   }
 };
@@ -74,8 +76,8 @@ class FrameScenes : public InTemporaryDirectory {
 struct SceneCase {
   const char* name;
   void (*scene)();
-  std::vector<int> cycle;      // the colours of one cycle's frames
-  int32_t pauseHundredths;     // a reading this far after a pause's start ends the pause
+  std::vector<int> cycle;   // the colours of one cycle's frames
+  int32_t pauseHundredths;  // a reading this far after a pause's start ends the pause
   bool preparesBlockScreen;
 };
 
@@ -111,7 +113,7 @@ TEST_F(FrameScenes, ExactlyTenSecondsGoesOnForAWholeCycleAndJustPastTenEnds) {
     EXPECT_EQ(record.clockReads, static_cast<int64_t>(script.clockHundredths.size()));
     std::vector<Shown> expected;
     if (c.preparesBlockScreen) expected.push_back({0, 0});  // the block screen, before t0
-    int64_t reads = 1;                                       // t0
+    int64_t reads = 1;                                      // t0
     for (int cycle = 0; cycle < 2; ++cycle) {
       for (const int colour : c.cycle) {
         expected.push_back({colour, reads});
@@ -179,7 +181,8 @@ TEST_F(FrameScenes, AMissingFrameStopsTheSceneWhereItIsDue) {
   EXPECT_TRUE(shows(report));
   EXPECT_TRUE(shows("Hit any key to return to system"));
   EXPECT_EQ(lastBlockColour, 5) << "the report stands over the last frame shown";
-  EXPECT_NE(std::find(record.reportLines.begin(), record.reportLines.end(), report), record.reportLines.end());
+  EXPECT_NE(std::find(record.reportLines.begin(), record.reportLines.end(), report),
+            record.reportLines.end());
 }
 
 void GuyThenSkull() {
@@ -228,13 +231,16 @@ std::string ReadFile(const fs::path& path) {
 TEST(FrameScenesOnTheBuiltPictures, TheGuySceneShowsItsThreeFilesInWholeCycles) {
   const fs::path home = fs::current_path();
   fs::current_path(PicturesDirectory());
-  const std::string files[] = {ReadFile("gubbe1.raw"), ReadFile("gubbe2.raw"), ReadFile("gubbe3.raw")};
+  const std::string files[] = {ReadFile("gubbe1.raw"), ReadFile("gubbe2.raw"),
+                               ReadFile("gubbe3.raw")};
   std::vector<size_t> shownFiles;
   SimulationScript script;
   script.onPresent = [&](const TextScreen& screen) {
     std::string attributes;
-    for (int16_t k = 0; k < CellCount; ++k) attributes += static_cast<char>(screen.cells[static_cast<size_t>(k)].attribute);
-    shownFiles.push_back(static_cast<size_t>(std::find(std::begin(files), std::end(files), attributes) - std::begin(files)));
+    for (int16_t k = 0; k < CellCount; ++k)
+      attributes += static_cast<char>(screen.cells[static_cast<size_t>(k)].attribute);
+    shownFiles.push_back(static_cast<size_t>(
+        std::find(std::begin(files), std::end(files), attributes) - std::begin(files)));
   };
   double startSeconds = 0;
   double endSeconds = 0;

@@ -52,7 +52,8 @@ std::string Pattern(size_t length, int seed = 0) {
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool ScreenShows(const std::string& text) {
@@ -106,7 +107,9 @@ TEST_F(LoaderFiles, ReplacesTheEntriesTheFileCoversAndKeepsTheRest) {
     const Buffer before = PreviousFrame();
     for (size_t i = 1; i <= static_cast<size_t>(CellCount); ++i) {
       const int16_t expected =
-          i <= static_cast<size_t>(c.replaced) ? static_cast<int16_t>(static_cast<unsigned char>(c.bytes[i - 1])) : before[i];
+          i <= static_cast<size_t>(c.replaced)
+              ? static_cast<int16_t>(static_cast<unsigned char>(c.bytes[i - 1]))
+              : before[i];
       ASSERT_EQ(outcome.buffer[i], expected) << "entry " << i;
     }
     EXPECT_EQ(outcome.buffer[0], 0);
@@ -132,20 +135,23 @@ TEST_F(LoaderFiles, StopsWithTheMatchingReportAndLeavesTheBufferAsItWas) {
       {"byte 26 first", withByte26At(0), "picture.raw", ErrorCode::InputPastEndOfFile},
       {"byte 26 in the middle", withByte26At(2000), "picture.raw", ErrorCode::InputPastEndOfFile},
       {"byte 26 last", withByte26At(3999), "picture.raw", ErrorCode::InputPastEndOfFile},
-      {"byte 26 after the picture's end", [] { WriteFile("picture.raw", Pattern(4000) + std::string(1, '\x1a')); },
-       "picture.raw", ErrorCode::InputPastEndOfFile},
+      {"byte 26 after the picture's end",
+       [] { WriteFile("picture.raw", Pattern(4000) + std::string(1, '\x1a')); }, "picture.raw",
+       ErrorCode::InputPastEndOfFile},
       {"missing", [] {}, "picture.raw", ErrorCode::FileNotFound},
       {"a dangling link", [] { fs::create_symlink("nowhere.raw", "picture.raw"); }, "picture.raw",
        ErrorCode::FileNotFound},
       {"a missing directory", [] {}, "nowhere/picture.raw", ErrorCode::PathNotFound},
       {"a file where a directory should be", [] { WriteFile("plain", "x"); }, "plain/picture.raw",
        ErrorCode::PathNotFound},
-      {"a missing file in a directory that exists", [] { fs::create_directory("sub"); }, "sub/picture.raw",
-       ErrorCode::FileNotFound},
-      {"a directory", [] { fs::create_directory("picture.raw"); }, "picture.raw", ErrorCode::PathFileAccessError},
-      {"a link to an endless device", [] { fs::create_symlink("/dev/zero", "picture.raw"); }, "picture.raw",
+      {"a missing file in a directory that exists", [] { fs::create_directory("sub"); },
+       "sub/picture.raw", ErrorCode::FileNotFound},
+      {"a directory", [] { fs::create_directory("picture.raw"); }, "picture.raw",
        ErrorCode::PathFileAccessError},
-      {"32768 bytes", [] { WriteFile("picture.raw", Pattern(32768)); }, "picture.raw", ErrorCode::Overflow},
+      {"a link to an endless device", [] { fs::create_symlink("/dev/zero", "picture.raw"); },
+       "picture.raw", ErrorCode::PathFileAccessError},
+      {"32768 bytes", [] { WriteFile("picture.raw", Pattern(32768)); }, "picture.raw",
+       ErrorCode::Overflow},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,7 +202,8 @@ TEST_F(LoaderFiles, NoFreeFileHandleIsTooManyFiles) {
 }
 
 size_t OpenDescriptors() {
-  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+  return static_cast<size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
 }
 
 TEST_F(LoaderFiles, ReadsTheFileAnewAtEveryCallAndLeavesNoFileOpen) {

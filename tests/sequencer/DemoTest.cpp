@@ -23,9 +23,9 @@ enum class Shown { Menu, Black, Guy, Box, Skull, Credits, Text, End, Other };
 
 const char* NameOf(Shown shown) {
   static const std::map<Shown, const char*> names{
-      {Shown::Menu, "menu"},   {Shown::Black, "black"},     {Shown::Guy, "guy"},   {Shown::Box, "box"},
-      {Shown::Skull, "skull"}, {Shown::Credits, "credits"}, {Shown::Text, "text"}, {Shown::End, "end"},
-      {Shown::Other, "other"}};
+      {Shown::Menu, "menu"}, {Shown::Black, "black"}, {Shown::Guy, "guy"},
+      {Shown::Box, "box"},   {Shown::Skull, "skull"}, {Shown::Credits, "credits"},
+      {Shown::Text, "text"}, {Shown::End, "end"},     {Shown::Other, "other"}};
   return names.at(shown);
 }
 
@@ -49,7 +49,8 @@ struct Pictures {
 const Pictures& BuiltPictures() {
   static const Pictures pictures{
       {ReadPicture("gubbe1.raw"), ReadPicture("gubbe2.raw"), ReadPicture("gubbe3.raw")},
-      {ReadPicture("skulle1.raw"), ReadPicture("skulle2.raw"), ReadPicture("skulle3.raw"), ReadPicture("skulle4.raw")},
+      {ReadPicture("skulle1.raw"), ReadPicture("skulle2.raw"), ReadPicture("skulle3.raw"),
+       ReadPicture("skulle4.raw")},
       {ReadPicture("text1.raw"), ReadPicture("text2.raw"), ReadPicture("text3.raw")}};
   return pictures;
 }
@@ -163,9 +164,10 @@ class InPictures : public testing::Test {
 TEST_F(InPictures, TwoPlaysTheSixScenesInOrderEachALittleOverTenSeconds) {
   const DemoRun run = RunDemoWith({{1.0, "2"}});
   EXPECT_EQ(run.record.exitStatus, 0);
-  EXPECT_EQ(Names(run), (std::vector<std::string>{"menu", "black", "guy", "box", "skull", "credits", "black", "text",
-                                                  "end"}));
-  for (const Shown scene : {Shown::Guy, Shown::Box, Shown::Skull, Shown::Credits, Shown::Text, Shown::End}) {
+  EXPECT_EQ(Names(run), (std::vector<std::string>{"menu", "black", "guy", "box", "skull", "credits",
+                                                  "black", "text", "end"}));
+  for (const Shown scene :
+       {Shown::Guy, Shown::Box, Shown::Skull, Shown::Credits, Shown::Text, Shown::End}) {
     const Stretch& stretch = Find(run, scene);
     const double seconds = stretch.toSeconds - stretch.fromSeconds;
     EXPECT_GT(seconds, 10.0) << NameOf(scene);
@@ -201,7 +203,8 @@ TEST_F(InPictures, AKeyDuringAScenesLastPauseEndsTheRunAtTheNextScenesFirstFrame
   const Stretch& box = Find(plain, Shown::Box);
   const DemoRun keyed = RunDemoWith({{1.0, "2"}, {box.fromSeconds - 0.25, "k"}});
   EXPECT_EQ(keyed.record.exitStatus, 0);
-  // The key stop clears the screen and sets the 25-row mode back: a blank screen is the last refresh.
+  // The key stop clears the screen and sets the 25-row mode back: a blank screen is the last
+  // refresh.
   EXPECT_EQ(Names(keyed), (std::vector<std::string>{"menu", "black", "guy", "box", "other"}));
   EXPECT_EQ(ScreenRows(CurrentScreen()), std::vector<std::string>(NormalRows, ""));
   EXPECT_NEAR(keyed.endSeconds, box.fromSeconds, 0.05);

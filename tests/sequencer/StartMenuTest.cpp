@@ -62,7 +62,8 @@ TEST(StartMenu, TheQuestionScrollsOnceTheBottomIsReached) {
     StartMenu();
     screen = CurrentScreen();
   });
-  // Ten questions are 30 lines; the last 24 stay, and the print position is on the blank bottom row.
+  // Ten questions are 30 lines; the last 24 stay, and the print position is on the blank bottom
+  // row.
   const std::vector<std::string> rows = ScreenRows(screen);
   EXPECT_EQ(rows[0], "Enter your choise:");
   EXPECT_EQ(rows[21], "Enter your choise:");
@@ -125,7 +126,8 @@ TEST(EndScreen, ShowsItsFiveRowsAndLeavesThePrintPositionOnRowSix) {
     screen = CurrentScreen();
   });
   EXPECT_EQ(screen.rows, 25);
-  EXPECT_EQ(Top(screen, 6), (std::vector<std::string>{EndRows[0], "", EndRows[2], EndRows[3], "", ""}));
+  EXPECT_EQ(Top(screen, 6),
+            (std::vector<std::string>{EndRows[0], "", EndRows[2], EndRows[3], "", ""}));
   EXPECT_EQ(EndRows[0].size(), 78u);
   EXPECT_EQ(CellAt(screen, 1, 1).attribute, 7);
   EXPECT_EQ(screen.printRow, 6);

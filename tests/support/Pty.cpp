@@ -35,7 +35,9 @@ double Now() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-int Milliseconds(double seconds) { return seconds <= 0 ? 0 : static_cast<int>(seconds * 1000.0) + 1; }
+int Milliseconds(double seconds) {
+  return seconds <= 0 ? 0 : static_cast<int>(seconds * 1000.0) + 1;
+}
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -43,8 +45,8 @@ std::vector<std::string> DemoEnvironment(const PtyOptions& options) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
-    if (text.starts_with("TERM=") || text.starts_with("COLORTERM=") ||
-        text.starts_with("LINES=") || text.starts_with("COLUMNS=")) {
+    if (text.starts_with("TERM=") || text.starts_with("COLORTERM=") || text.starts_with("LINES=") ||
+        text.starts_with("COLUMNS=")) {
       continue;
     }
     entries.emplace_back(text);
@@ -229,7 +231,8 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
   if (options.linkPictures && std::filesystem::is_directory(pictures, error)) {
     for (const auto& entry : std::filesystem::directory_iterator(pictures, error)) {
       if (entry.path().extension() == ".raw") {
-        std::filesystem::create_symlink(entry.path(), std::filesystem::path(directory_) / entry.path().filename(), error);
+        std::filesystem::create_symlink(
+            entry.path(), std::filesystem::path(directory_) / entry.path().filename(), error);
       }
     }
   }
@@ -298,7 +301,8 @@ void PtyProcess::StartJob(const PtyOptions& options, int slave) {
   commandsFd_ = commands[1];
   char message[EventBytes] = {};
   pollfd watch{eventsFd_, POLLIN, 0};
-  if (poll(&watch, 1, 5000) != 1 || read(eventsFd_, message, sizeof message) != static_cast<ssize_t>(sizeof message) ||
+  if (poll(&watch, 1, 5000) != 1 ||
+      read(eventsFd_, message, sizeof message) != static_cast<ssize_t>(sizeof message) ||
       message[0] != EventStarted) {
     throw std::runtime_error("the job-control parent did not start the demo");
   }

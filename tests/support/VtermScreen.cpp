@@ -77,7 +77,8 @@ void VtermScreen::Resize(int rows, int columns) {
   columns_ = columns;
   vterm_set_size(vt_, rows, columns);
   vterm_screen_flush_damage(screen_);
-  scrolledLines_ = 0;  // libvterm pushes rows into its scrollback when it shrinks: not output's doing
+  scrolledLines_ =
+      0;  // libvterm pushes rows into its scrollback when it shrinks: not output's doing
 }
 
 VtermCell VtermScreen::At(int row, int column) const {

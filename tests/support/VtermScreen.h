@@ -66,4 +66,3 @@ class VtermScreen {
   bool alternate_ = false;
   int scrolledLines_ = 0;
 };
-

@@ -11,12 +11,19 @@ TEST(ColorSupport, DetectColorModeFromColorTerm) {
     const char* colorTerm;
     ColorMode expected;
   } table[] = {
-      {"truecolor", ColorMode::TrueColor}, {"24bit", ColorMode::TrueColor}, {"", ColorMode::Ansi16},
-      {"1", ColorMode::Ansi16},            {"yes", ColorMode::Ansi16},      {"256color", ColorMode::Ansi16},
-      {"truecolour", ColorMode::Ansi16},   {"24-bit", ColorMode::Ansi16},   {"truecolor ", ColorMode::Ansi16},
+      {"truecolor", ColorMode::TrueColor},
+      {"24bit", ColorMode::TrueColor},
+      {"", ColorMode::Ansi16},
+      {"1", ColorMode::Ansi16},
+      {"yes", ColorMode::Ansi16},
+      {"256color", ColorMode::Ansi16},
+      {"truecolour", ColorMode::Ansi16},
+      {"24-bit", ColorMode::Ansi16},
+      {"truecolor ", ColorMode::Ansi16},
   };
   for (const auto& row : table) {
-    EXPECT_EQ(DetectColorMode(row.colorTerm), row.expected) << "COLORTERM=\"" << row.colorTerm << "\"";
+    EXPECT_EQ(DetectColorMode(row.colorTerm), row.expected)
+        << "COLORTERM=\"" << row.colorTerm << "\"";
   }
 }
 
@@ -28,16 +35,18 @@ TEST(ColorSupport, AnsiColoursSwapBlueAndRed) {
   const char* background[16] = {"40",  "44",  "42",  "46",  "41",  "45",  "43",  "47",
                                 "100", "104", "102", "106", "101", "105", "103", "107"};
   for (uint8_t vga = 0; vga < 16; ++vga) {
-    EXPECT_EQ(SgrColorParameters(ColorMode::Ansi16, vga, false), foreground[vga]) << "VGA " << int{vga};
-    EXPECT_EQ(SgrColorParameters(ColorMode::Ansi16, vga, true), background[vga]) << "VGA " << int{vga};
+    EXPECT_EQ(SgrColorParameters(ColorMode::Ansi16, vga, false), foreground[vga])
+        << "VGA " << int{vga};
+    EXPECT_EQ(SgrColorParameters(ColorMode::Ansi16, vga, true), background[vga])
+        << "VGA " << int{vga};
   }
 }
 
 TEST(ColorSupport, TrueColoursAreTheVgaPalette) {
-  const char* rgb[16] = {"0;0;0",       "0;0;170",     "0;170;0",     "0;170;170",
-                         "170;0;0",     "170;0;170",   "170;85;0",    "170;170;170",
-                         "85;85;85",    "85;85;255",   "85;255;85",   "85;255;255",
-                         "255;85;85",   "255;85;255",  "255;255;85",  "255;255;255"};
+  const char* rgb[16] = {"0;0;0",     "0;0;170",    "0;170;0",    "0;170;170",
+                         "170;0;0",   "170;0;170",  "170;85;0",   "170;170;170",
+                         "85;85;85",  "85;85;255",  "85;255;85",  "85;255;255",
+                         "255;85;85", "255;85;255", "255;255;85", "255;255;255"};
   for (uint8_t vga = 0; vga < 16; ++vga) {
     EXPECT_EQ(SgrColorParameters(ColorMode::TrueColor, vga, false), std::string("38;2;") + rgb[vga])
         << "VGA " << int{vga};

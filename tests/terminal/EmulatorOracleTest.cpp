@@ -14,9 +14,9 @@
 #include "console/CellBuffer.h"
 #include "console/Console.h"
 #include "pc/Cp437.h"
+#include "sequencer/Demo.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "terminal/TerminalRenderer.h"
-#include "sequencer/Demo.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Simulate.h"
 #include "tests/support/VtermScreen.h"
@@ -131,7 +131,8 @@ class Oracle {
     if (tooSmall) {
       ++noticeRefreshes_;
       if (terminal_->RowText(1).find("at least 80 x 24") == std::string::npos) {
-        Fail(atSeconds, "no notice on a terminal that is too small: \"" + terminal_->RowText(1) + "\"");
+        Fail(atSeconds,
+             "no notice on a terminal that is too small: \"" + terminal_->RowText(1) + "\"");
       }
       return;
     }
@@ -148,13 +149,16 @@ class Oracle {
     const int rows = std::min<int>(screen.rows, size_.rows);
     for (int row = 1; row <= rows; ++row) {
       for (int column = 1; column <= 80; ++column) {
-        const Visual expected = Expected(CellAt(screen, static_cast<int16_t>(row), static_cast<int16_t>(column)));
+        const Visual expected =
+            Expected(CellAt(screen, static_cast<int16_t>(row), static_cast<int16_t>(column)));
         const Visual shown = Shown(row + rowOffset, column + columnOffset);
         if (!(expected == shown)) {
-          const ScreenCell& cell = CellAt(screen, static_cast<int16_t>(row), static_cast<int16_t>(column));
-          Fail(atSeconds, "cell " + std::to_string(row) + "," + std::to_string(column) + " (character " +
-                              std::to_string(cell.character) + ", attribute " + std::to_string(cell.attribute) +
-                              ") should show " + Describe(expected) + " but shows " + Describe(shown));
+          const ScreenCell& cell =
+              CellAt(screen, static_cast<int16_t>(row), static_cast<int16_t>(column));
+          Fail(atSeconds, "cell " + std::to_string(row) + "," + std::to_string(column) +
+                              " (character " + std::to_string(cell.character) + ", attribute " +
+                              std::to_string(cell.attribute) + ") should show " +
+                              Describe(expected) + " but shows " + Describe(shown));
           return;
         }
       }
@@ -165,7 +169,8 @@ class Oracle {
       if (!terminal_->CursorVisible() || terminal_->CursorRow() != cursorRow ||
           terminal_->CursorColumn() != cursorColumn) {
         Fail(atSeconds, "the cursor stands at " + std::to_string(terminal_->CursorRow()) + "," +
-                            std::to_string(terminal_->CursorColumn()) + (terminal_->CursorVisible() ? "" : " hidden") +
+                            std::to_string(terminal_->CursorColumn()) +
+                            (terminal_->CursorVisible() ? "" : " hidden") +
                             ", not at the print position " + std::to_string(cursorRow) + "," +
                             std::to_string(cursorColumn));
       }
@@ -175,7 +180,8 @@ class Oracle {
   // The terminal cell in canonical form; a colour of the wrong kind for the mode counts as none.
   Visual Shown(int row, int column) const {
     const VtermCell cell = terminal_->At(row, column);
-    const VtermColorKind kind = case_.colorMode == ColorMode::TrueColor ? VtermColorKind::Rgb : VtermColorKind::Indexed;
+    const VtermColorKind kind =
+        case_.colorMode == ColorMode::TrueColor ? VtermColorKind::Rgb : VtermColorKind::Indexed;
     const int ink = cell.ink.kind == kind ? cell.ink.vga : -2;
     const int paper = cell.paper.kind == kind ? cell.paper.vga : -3;
     if (cell.reverse || cell.width != 1) {
@@ -190,8 +196,10 @@ class Oracle {
     const int columnOffset = (size_.columns - 80) / 2;
     for (int row = 1; row <= terminalRows; ++row) {
       for (int column = 1; column <= 80; ++column) {
-        const int upper = HalfColour(CellAt(screen, static_cast<int16_t>(2 * row - 1), static_cast<int16_t>(column)));
-        const int lower = HalfColour(CellAt(screen, static_cast<int16_t>(2 * row), static_cast<int16_t>(column)));
+        const int upper = HalfColour(
+            CellAt(screen, static_cast<int16_t>(2 * row - 1), static_cast<int16_t>(column)));
+        const int lower =
+            HalfColour(CellAt(screen, static_cast<int16_t>(2 * row), static_cast<int16_t>(column)));
         const Visual shown = Shown(row + rowOffset, column + columnOffset);
         int shownUpper = -5;
         int shownLower = -5;
@@ -202,9 +210,9 @@ class Oracle {
           shownLower = shown.paper;
         }
         if (shownUpper != upper || shownLower != lower) {
-          Fail(atSeconds, "half-block cell " + std::to_string(row) + "," + std::to_string(column) + " should show " +
-                              std::to_string(upper) + " over " + std::to_string(lower) + " but shows " +
-                              Describe(shown));
+          Fail(atSeconds, "half-block cell " + std::to_string(row) + "," + std::to_string(column) +
+                              " should show " + std::to_string(upper) + " over " +
+                              std::to_string(lower) + " but shows " + Describe(shown));
           return;
         }
       }
@@ -217,7 +225,9 @@ class Oracle {
     EXPECT_FALSE(terminal_->OnAlternateScreen()) << case_.name;
     EXPECT_TRUE(terminal_->CursorVisible()) << case_.name;
     if (size_.columns >= 80 && size_.rows >= 24) {
-      EXPECT_EQ(terminal_->CursorRow(), std::min<int>(screen.printRow, std::min<int>(25, size_.rows))) << case_.name;
+      EXPECT_EQ(terminal_->CursorRow(),
+                std::min<int>(screen.printRow, std::min<int>(25, size_.rows)))
+          << case_.name;
       EXPECT_EQ(terminal_->CursorColumn(), std::min<int>(screen.printColumn, 80)) << case_.name;
     }
     const int row = terminal_->CursorRow();
@@ -287,14 +297,16 @@ void OwnRoutine() {
     FillBox(3, 3, 5, 48, static_cast<int16_t>(256 + frame % 16));
     FillBox(70, static_cast<int16_t>(1 + frame % 50), 72, static_cast<int16_t>(1 + frame % 50), -1);
     for (int x = 1; x <= 80; x += 7) {
-      FillBox(static_cast<int16_t>(x), static_cast<int16_t>(1 + (x + frame) % 50), static_cast<int16_t>(x),
-              static_cast<int16_t>(1 + (x + frame) % 50), static_cast<int16_t>((x + frame) % 16));
+      FillBox(static_cast<int16_t>(x), static_cast<int16_t>(1 + (x + frame) % 50),
+              static_cast<int16_t>(x), static_cast<int16_t>(1 + (x + frame) % 50),
+              static_cast<int16_t>((x + frame) % 16));
     }
     PresentBuffer();
   }
   // Text over the blocks, as the credits rain prints it.
   for (int step = 0; step < 60; ++step) {
-    SetForeground(static_cast<int16_t>(step % 4 == 0 ? 0 : (step % 3 == 0 ? 8 : (step % 2 == 0 ? 4 : 7))));
+    SetForeground(
+        static_cast<int16_t>(step % 4 == 0 ? 0 : (step % 3 == 0 ? 8 : (step % 2 == 0 ? 4 : 7))));
     MoveCursor(static_cast<int16_t>(1 + step * 7 % 50), static_cast<int16_t>(1 + step * 13 % 70));
     PrintText("Vortalune \x01\x02\xB0\xB1\xB2\xDB\xDC\xDD\xDE\xDF", LineEnd::Without);
     ShowFrame();
@@ -302,7 +314,8 @@ void OwnRoutine() {
   PrepareBlockScreen();
   for (int frame = 0; frame < 40; ++frame) {
     for (int i = 1; i <= CellCount; ++i) {
-      CellBuffer[static_cast<size_t>(i)] = static_cast<int16_t>((i * 7 + frame * 3) % 16 + ((i / 80 + frame) % 8) * 16);
+      CellBuffer[static_cast<size_t>(i)] =
+          static_cast<int16_t>((i * 7 + frame * 3) % 16 + ((i / 80 + frame) % 8) * 16);
     }
     PresentBuffer();
   }
@@ -338,22 +351,22 @@ void RunCase(const OracleCase& c) {
   EXPECT_EQ(oracle.failures_, 0) << c.name;
   EXPECT_GT(oracle.refreshes_, c.wholeDemo ? 0 : 100) << c.name;
   EXPECT_GT(oracle.blockRefreshes_, 0) << c.name;
-  std::printf("%s: %d refreshes (%d of the 50-row mode, %d half-block, %d notice), %zu bytes\n", c.name,
-              oracle.refreshes_, oracle.blockRefreshes_, oracle.halfBlockRefreshes_, oracle.noticeRefreshes_,
-              oracle.totalBytes_);
+  std::printf("%s: %d refreshes (%d of the 50-row mode, %d half-block, %d notice), %zu bytes\n",
+              c.name, oracle.refreshes_, oracle.blockRefreshes_, oracle.halfBlockRefreshes_,
+              oracle.noticeRefreshes_, oracle.totalBytes_);
 }
 
 const std::vector<std::pair<double, TerminalSize>> Resizes = {
-    {0.3, TerminalSize{80, 24}},  {2.0, TerminalSize{100, 60}}, {2.6, TerminalSize{60, 20}},
-    {2.9, TerminalSize{80, 25}},  {3.3, TerminalSize{132, 43}}, {3.8, TerminalSize{80, 50}},
+    {0.3, TerminalSize{80, 24}}, {2.0, TerminalSize{100, 60}}, {2.6, TerminalSize{60, 20}},
+    {2.9, TerminalSize{80, 25}}, {3.3, TerminalSize{132, 43}}, {3.8, TerminalSize{80, 50}},
     {4.4, TerminalSize{81, 30}},
 };
 
 // The same sizes spread over a demo run, which lasts about 40 virtual seconds.
 const std::vector<std::pair<double, TerminalSize>> DemoResizes = {
-    {3.0, TerminalSize{80, 24}},   {8.0, TerminalSize{100, 60}}, {9.0, TerminalSize{60, 20}},
-    {11.0, TerminalSize{80, 25}},  {14.0, TerminalSize{132, 43}}, {20.0, TerminalSize{80, 50}},
-    {26.0, TerminalSize{81, 30}},  {33.0, TerminalSize{80, 24}},
+    {3.0, TerminalSize{80, 24}},  {8.0, TerminalSize{100, 60}},  {9.0, TerminalSize{60, 20}},
+    {11.0, TerminalSize{80, 25}}, {14.0, TerminalSize{132, 43}}, {20.0, TerminalSize{80, 50}},
+    {26.0, TerminalSize{81, 30}}, {33.0, TerminalSize{80, 24}},
 };
 
 }  // namespace

@@ -63,24 +63,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Function keys.
         Case{E + "OP", Ext(59), 3}, Case{E + "OQ", Ext(60), 3}, Case{E + "OR", Ext(61), 3},
         Case{E + "OS", Ext(62), 3}, Case{E + "[11~", Ext(59), 5}, Case{E + "[12~", Ext(60), 5},
-        Case{E + "[13~", Ext(61), 5}, Case{E + "[14~", Ext(62), 5},
-        Case{E + "[15~", Ext(63), 5}, Case{E + "[17~", Ext(64), 5},
-        Case{E + "[18~", Ext(65), 5}, Case{E + "[19~", Ext(66), 5},
-        Case{E + "[20~", Ext(67), 5}, Case{E + "[21~", Ext(68), 5},
-        Case{E + "[23~", Ext(133), 5}, Case{E + "[24~", Ext(134), 5},
-        Case{E + "[[A", Ext(59), 4}, Case{E + "[[E", Ext(63), 4},
+        Case{E + "[13~", Ext(61), 5}, Case{E + "[14~", Ext(62), 5}, Case{E + "[15~", Ext(63), 5},
+        Case{E + "[17~", Ext(64), 5}, Case{E + "[18~", Ext(65), 5}, Case{E + "[19~", Ext(66), 5},
+        Case{E + "[20~", Ext(67), 5}, Case{E + "[21~", Ext(68), 5}, Case{E + "[23~", Ext(133), 5},
+        Case{E + "[24~", Ext(134), 5}, Case{E + "[[A", Ext(59), 4}, Case{E + "[[E", Ext(63), 4},
         // Modified keys give the plain key.
-        Case{E + "[1;5A", Ext(72), 6}, Case{E + "[1;2D", Ext(75), 6},
-        Case{E + "[1;3H", Ext(71), 6}, Case{E + "[5;5~", Ext(73), 6},
-        Case{E + "[3;2~", Ext(83), 6}, Case{E + "[24;8~", Ext(134), 7},
-        Case{E + "[1;2P", Ext(59), 6}, Case{E + "O5A", Ext(72), 4}, Case{E + "[Z", Ext(15), 3},
+        Case{E + "[1;5A", Ext(72), 6}, Case{E + "[1;2D", Ext(75), 6}, Case{E + "[1;3H", Ext(71), 6},
+        Case{E + "[5;5~", Ext(73), 6}, Case{E + "[3;2~", Ext(83), 6},
+        Case{E + "[24;8~", Ext(134), 7}, Case{E + "[1;2P", Ext(59), 6}, Case{E + "O5A", Ext(72), 4},
+        Case{E + "[Z", Ext(15), 3},
         // Only the first key is taken; what follows stays.
         Case{E + "[AB", Ext(72), 3}, Case{E + "[3~" + E + "[A", Ext(83), 4},
         // Unknown sequences are consumed whole and give no key.
         Case{E + "[99~", "", 5}, Case{E + "[16~", "", 5}, Case{E + "[2A", "", 4},
-        Case{E + "[1;2;3A", "", 8}, Case{E + "[?2026;2$y", "", 11},
-        Case{E + "[<0;12;7M", "", 10}, Case{E + "[1 q", "", 5}, Case{E + "OZ", "", 3},
-        Case{E + "[[Z", "", 4}, Case{E + "[[\r", "", 3}, Case{E + "[99999~", "", 8}, Case{E + "[1:2A", "", 6},
+        Case{E + "[1;2;3A", "", 8}, Case{E + "[?2026;2$y", "", 11}, Case{E + "[<0;12;7M", "", 10},
+        Case{E + "[1 q", "", 5}, Case{E + "OZ", "", 3}, Case{E + "[[Z", "", 4},
+        Case{E + "[[\r", "", 3}, Case{E + "[99999~", "", 8}, Case{E + "[1:2A", "", 6},
         // A byte that cannot belong to a sequence breaks it off and stays for the next key.
         Case{E + "[1\r", "", 3}, Case{E + "O\r", "", 2},
         // Esc followed by a byte that starts no sequence is the Esc key on its own.
@@ -113,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, CutOffSequence,
                                            Case{E + "O", "", 2}, Case{E + "[1", "", 3},
                                            Case{E + "[1;5", "", 5}, Case{E + "[[", "", 3},
                                            Case{E + "O5", "", 3}, Case{"\xc3", "?", 1},
-                                           Case{"\xe2\x96", "?", 2},
-                                           Case{"\xf0\x9f\x98", "?", 3}));
+                                           Case{"\xe2\x96", "?", 2}, Case{"\xf0\x9f\x98", "?", 3}));
 
 TEST(KeyParser, EmptyInputGivesNothing) {
   for (bool settled : {false, true}) {
@@ -137,8 +134,8 @@ TEST(KeyParser, EndlessSequenceIsDroppedWithoutWaiting) {
 // Parsing any stream key by key consumes it all, each step moving on, and every key is either a
 // single byte or a zero byte with a scan code.
 TEST(KeyParser, StreamOfMixedInputSplitsIntoWholeKeys) {
-  const std::string stream = "ab" + E + "[A\x7f" + E + "[1;5C" + E + "OP\xc3\xa9" + E + "[99~" +
-                             E + "x" + E + "[24~\r";
+  const std::string stream =
+      "ab" + E + "[A\x7f" + E + "[1;5C" + E + "OP\xc3\xa9" + E + "[99~" + E + "x" + E + "[24~\r";
   std::vector<std::string> keys;
   std::string_view rest = stream;
   while (!rest.empty()) {
@@ -147,10 +144,11 @@ TEST(KeyParser, StreamOfMixedInputSplitsIntoWholeKeys) {
     if (!scan.key.empty()) keys.push_back(scan.key);
     rest.remove_prefix(scan.consumed);
   }
-  const std::vector<std::string> expected{"a",     "b", Ext(72), "\x08", Ext(77), Ext(59), "\x82",
-                                          E,       "x", Ext(134), "\r"};
+  const std::vector<std::string> expected{"a",    "b", Ext(72), "\x08",   Ext(77), Ext(59),
+                                          "\x82", E,   "x",     Ext(134), "\r"};
   ASSERT_EQ(keys.size(), expected.size());
-  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(Printable(keys[i]), Printable(expected[i])) << i;
+  for (size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(Printable(keys[i]), Printable(expected[i])) << i;
 }
 
 }  // namespace

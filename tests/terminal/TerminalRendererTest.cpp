@@ -69,7 +69,8 @@ TEST(TerminalRenderer, OneCellChange) {
 
   screen = PaintedNormalScreen({80, 25}, ColorMode::TrueColor);
   Put(screen, 3, 10, "A", 0x1E);
-  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[3;10H\x1b[38;2;255;255;85;48;2;0;0;170mA\x1b[H" + SyncEnd);
+  EXPECT_EQ(Refresh(screen),
+            SyncBegin + "\x1b[3;10H\x1b[38;2;255;255;85;48;2;0;0;170mA\x1b[H" + SyncEnd);
 }
 
 TEST(TerminalRenderer, ARunGoesOutInOneGo) {
@@ -129,7 +130,8 @@ TEST(TerminalRenderer, FullScreenChangeOnTheAlternateScreen) {
 
   // Every cell changes colour.
   for (int i = 0; i < MaxScreenCells; ++i) {
-    block.cells[static_cast<size_t>(i)].attribute = static_cast<uint8_t>(1 + (i / 80 + i % 80 / 10) % 15);
+    block.cells[static_cast<size_t>(i)].attribute =
+        static_cast<uint8_t>(1 + (i / 80 + i % 80 / 10) % 15);
   }
   bytes = Refresh(block);
   terminal.Feed(bytes);
@@ -183,7 +185,8 @@ TEST(TerminalRenderer, RepaintKeepsTheScreenItIsOn) {
   Refresh(block);
   renderer->Repaint({80, 50});
   const std::string bytes = Refresh(block);
-  EXPECT_FALSE(Contains(bytes, "\x1b[?1049")) << "the back end re-enters the alternate screen itself";
+  EXPECT_FALSE(Contains(bytes, "\x1b[?1049"))
+      << "the back end re-enters the alternate screen itself";
   EXPECT_TRUE(Contains(bytes, "\x1b[2J"));
   EXPECT_TRUE(Contains(bytes, "\x1b[?25l"));
   EXPECT_TRUE(renderer->OnAlternateScreen());
@@ -258,7 +261,8 @@ TEST(TerminalRenderer, HalfBlockViewPairsTwoRowsInOneTerminalRow) {
   screen.cells[81].attribute = 2;
   screen.cells[2].attribute = 1;
   const std::string bytes = Refresh(screen);
-  EXPECT_EQ(bytes, SyncBegin + "\x1b[H\x1b[41m \x1b[30;42m\xE2\x96\x80\x1b[44m\xE2\x96\x84" + SyncEnd);
+  EXPECT_EQ(bytes,
+            SyncBegin + "\x1b[H\x1b[41m \x1b[30;42m\xE2\x96\x80\x1b[44m\xE2\x96\x84" + SyncEnd);
   terminal.Feed(bytes);
   EXPECT_EQ(terminal.At(1, 1).glyph, U' ');
   EXPECT_EQ(terminal.At(1, 1).paper.vga, 4);

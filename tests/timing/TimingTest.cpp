@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "console/Console.h"
-#include "timing/Timing.h"
 #include "tests/support/Simulate.h"
+#include "timing/Timing.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "pc/Cp437.h"
-#include "simulation/SimulatedBackEnd.h"
 #include "sequencer/Demo.h"
+#include "simulation/SimulatedBackEnd.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/VtermScreen.h"
 #include "tools/CaptureCast.h"
@@ -52,7 +52,11 @@ void PutUtf8(std::string& out, char32_t code) {
 // The length of the UTF-8 sequence at `at`, or 0 when it is not one.
 size_t Utf8Length(std::string_view text, size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
-  const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+  const size_t length = lead < 0x80         ? 1
+                        : (lead >> 5) == 6  ? 2
+                        : (lead >> 4) == 14 ? 3
+                        : (lead >> 3) == 30 ? 4
+                                            : 0;
   if (length == 0 || at + length > text.size() || (length == 2 && lead < 0xC2)) {
     return 0;
   }
@@ -98,10 +102,12 @@ JsonDecoded DecodeJsonString(std::string_view json, size_t at) {
     if (escape != 'u' || i + 6 > json.size()) {
       return decoded;
     }
-    char32_t code = static_cast<char32_t>(std::strtoul(std::string(json.substr(i + 2, 4)).c_str(), nullptr, 16));
+    char32_t code = static_cast<char32_t>(
+        std::strtoul(std::string(json.substr(i + 2, 4)).c_str(), nullptr, 16));
     i += 6;
     if (code >= 0xD800 && code < 0xDC00 && i + 6 <= json.size() && json.substr(i, 2) == "\\u") {
-      const auto low = static_cast<char32_t>(std::strtoul(std::string(json.substr(i + 2, 4)).c_str(), nullptr, 16));
+      const auto low = static_cast<char32_t>(
+          std::strtoul(std::string(json.substr(i + 2, 4)).c_str(), nullptr, 16));
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
       i += 6;
     }
@@ -135,7 +141,8 @@ Cast ReadCast(const std::string& path) {
     const std::string prefix = "[";
     char* afterTime = nullptr;
     const double atSeconds = line.size() > 1 ? std::strtod(line.c_str() + 1, &afterTime) : 0;
-    const size_t textStart = afterTime == nullptr ? 0 : static_cast<size_t>(afterTime - line.c_str()) + 7;
+    const size_t textStart =
+        afterTime == nullptr ? 0 : static_cast<size_t>(afterTime - line.c_str()) + 7;
     if (line.rfind(prefix, 0) != 0 || afterTime == nullptr ||
         line.compare(static_cast<size_t>(afterTime - line.c_str()), 7, ", \"o\", ") != 0) {
       cast.problems.push_back("not an output event: " + line.substr(0, 40));
@@ -168,12 +175,14 @@ TEST(CaptureJson, TextSurvivesEscaping) {
     EXPECT_EQ(back.text, text) << json;
   }
   EXPECT_EQ(CastEvent(1.25, "hi\n"), "[1.250000, \"o\", \"hi\\n\"]\n");
-  EXPECT_EQ(CastHeader(TerminalSize{100, 40}).rfind("{\"version\": 2, \"width\": 100, \"height\": 40", 0), 0u);
+  EXPECT_EQ(
+      CastHeader(TerminalSize{100, 40}).rfind("{\"version\": 2, \"width\": 100, \"height\": 40", 0),
+      0u);
 }
 
 // What one cell looks like as pixels: the colour of each of its 8 x 8 pixels in the 8-high font.
-// A glyph that the font lacks (-1), or a pixel in a colour that is not one of the 16, gives a look of its own
-// that matches nothing drawn from the emulated screen.
+// A glyph that the font lacks (-1), or a pixel in a colour that is not one of the 16, gives a look
+// of its own that matches nothing drawn from the emulated screen.
 std::vector<int> CellLook(const PsfFont& font, int glyph, int ink, int paper) {
   if (glyph < 0) {
     return {-1};
@@ -193,7 +202,8 @@ std::vector<int> CellLook(const PsfFont& font, int glyph, int ink, int paper) {
 }
 
 std::vector<int> EmulatedLook(const PsfFont& font, const ScreenCell& cell) {
-  return CellLook(font, GlyphForCp437(font, cell.character), cell.attribute & 15, (cell.attribute >> 4) & 7);
+  return CellLook(font, GlyphForCp437(font, cell.character), cell.attribute & 15,
+                  (cell.attribute >> 4) & 7);
 }
 
 std::vector<int> TerminalLook(const PsfFont& font, const VtermCell& cell) {
@@ -232,7 +242,9 @@ ReferenceRun WatchRun(const CaptureOptions& options) {
       watching->output.push_back(CastEventLine{atSeconds, std::string(bytes)});
     }
   };
-  script.onRefresh = [](double atSeconds, const TextScreen&) { watching->refreshSeconds.push_back(atSeconds); };
+  script.onRefresh = [](double atSeconds, const TextScreen&) {
+    watching->refreshSeconds.push_back(atSeconds);
+  };
   RunSimulated(script, RunDemo);
   watching = nullptr;
   return reference;
@@ -283,7 +295,8 @@ TEST_F(CaptureRecording, ReplayedLooksLikeTheEmulatedScreenInEveryScene) {
   const ReferenceRun reference = WatchRun(options);
   for (const double moment : moments) {
     for (const double refresh : reference.refreshSeconds) {
-      ASSERT_GT(std::abs(refresh - moment), 1e-5) << "a moment too close to a refresh to be told apart";
+      ASSERT_GT(std::abs(refresh - moment), 1e-5)
+          << "a moment too close to a refresh to be told apart";
     }
   }
   ScreenMoments screens = StartScreenMoments(moments);
@@ -316,11 +329,13 @@ TEST_F(CaptureRecording, ReplayedLooksLikeTheEmulatedScreenInEveryScene) {
       for (int16_t column = 1; column <= ScreenColumns; ++column) {
         const ScreenCell& cell = CellAt(screen, row, column);
         const VtermCell shown = terminal.At(row, column);
-        if (EmulatedLook(*font.font, cell) != TerminalLook(*font.font, shown) && ++differences <= 3) {
-          ADD_FAILURE() << "at " << moments[m] << " s, row " << row << " column " << column << ": character "
-                        << int(cell.character) << " attribute " << int(cell.attribute) << " shows as U+"
-                        << std::hex << uint32_t(shown.glyph) << std::dec << " ink " << shown.ink.vga << " paper "
-                        << shown.paper.vga;
+        if (EmulatedLook(*font.font, cell) != TerminalLook(*font.font, shown) &&
+            ++differences <= 3) {
+          ADD_FAILURE() << "at " << moments[m] << " s, row " << row << " column " << column
+                        << ": character " << int(cell.character) << " attribute "
+                        << int(cell.attribute) << " shows as U+" << std::hex
+                        << uint32_t(shown.glyph) << std::dec << " ink " << shown.ink.vga
+                        << " paper " << shown.paper.vga;
         }
       }
     }

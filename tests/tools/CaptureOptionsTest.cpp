@@ -14,14 +14,14 @@ std::string Scan(int code) { return std::string(1, '\0') + static_cast<char>(cod
 
 TEST(CaptureKeys, EveryNameReadsBackAsItsPcKey) {
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"2", "2"},           {"q", "q"},            {":", ":"},          {"Space", " "},
-      {"Enter", "\r"},      {"Tab", "\t"},         {"Backspace", "\b"}, {"Esc", "\x1b"},
-      {"Up", Scan(72)},     {"Down", Scan(80)},    {"Left", Scan(75)},  {"Right", Scan(77)},
-      {"Home", Scan(71)},   {"End", Scan(79)},     {"PgUp", Scan(73)},  {"PgDn", Scan(81)},
-      {"Insert", Scan(82)}, {"Delete", Scan(83)},  {"F1", Scan(59)},    {"F2", Scan(60)},
-      {"F3", Scan(61)},     {"F4", Scan(62)},      {"F5", Scan(63)},    {"F6", Scan(64)},
-      {"F7", Scan(65)},     {"F8", Scan(66)},      {"F9", Scan(67)},    {"F10", Scan(68)},
-      {"F11", Scan(133)},   {"F12", Scan(134)},    {"esc", "\x1b"},     {"pgdn", Scan(81)},
+      {"2", "2"},           {"q", "q"},           {":", ":"},          {"Space", " "},
+      {"Enter", "\r"},      {"Tab", "\t"},        {"Backspace", "\b"}, {"Esc", "\x1b"},
+      {"Up", Scan(72)},     {"Down", Scan(80)},   {"Left", Scan(75)},  {"Right", Scan(77)},
+      {"Home", Scan(71)},   {"End", Scan(79)},    {"PgUp", Scan(73)},  {"PgDn", Scan(81)},
+      {"Insert", Scan(82)}, {"Delete", Scan(83)}, {"F1", Scan(59)},    {"F2", Scan(60)},
+      {"F3", Scan(61)},     {"F4", Scan(62)},     {"F5", Scan(63)},    {"F6", Scan(64)},
+      {"F7", Scan(65)},     {"F8", Scan(66)},     {"F9", Scan(67)},    {"F10", Scan(68)},
+      {"F11", Scan(133)},   {"F12", Scan(134)},   {"esc", "\x1b"},     {"pgdn", Scan(81)},
   };
   for (const auto& [name, pcKey] : cases) {
     const auto bytes = KeyBytes(name);
@@ -51,9 +51,9 @@ TEST(CaptureArgumentsTest, NoKeysMeansTwoAtOneSecond) {
 }
 
 TEST(CaptureArgumentsTest, EveryOptionIsTaken) {
-  const CaptureArguments parsed =
-      ParseCaptureArguments({"--key", "12.5:Esc", "--key=1:2", "--cast", "out.cast", "--screenshot", "3:a.png",
-                             "--screenshot=0.25:dir/b:c.PNG", "--size", "100x40", "--ansi16"});
+  const CaptureArguments parsed = ParseCaptureArguments(
+      {"--key", "12.5:Esc", "--key=1:2", "--cast", "out.cast", "--screenshot", "3:a.png",
+       "--screenshot=0.25:dir/b:c.PNG", "--size", "100x40", "--ansi16"});
   ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
   const CaptureOptions& options = *parsed.options;
   // Keys are handed to the simulated keyboard in order of time, whatever the order given.
@@ -102,7 +102,8 @@ TEST(CaptureArgumentsTest, WrongArgumentsSayWhatIsWrong) {
   for (const auto& [arguments, message] : cases) {
     const CaptureArguments parsed = ParseCaptureArguments(arguments);
     EXPECT_FALSE(parsed.options.has_value()) << arguments[0];
-    EXPECT_NE(parsed.error.find(message), std::string::npos) << "got \"" << parsed.error << "\", wanted \"" << message << "\"";
+    EXPECT_NE(parsed.error.find(message), std::string::npos)
+        << "got \"" << parsed.error << "\", wanted \"" << message << "\"";
   }
 }
 

@@ -36,7 +36,8 @@ class CaptureProgram : public ::testing::Test {
   void TearDown() override { std::system(("rm -rf '" + directory_ + "'").c_str()); }
 
   // Runs the capture program in `workingDirectory` with its output in files of the test's own.
-  ProgramRun Run(const std::vector<std::string>& arguments, const std::string& workingDirectory) const {
+  ProgramRun Run(const std::vector<std::string>& arguments,
+                 const std::string& workingDirectory) const {
     const std::string program = std::string(QUIET_RAIN_BUILD_DIR) + "/quiet-rain-capture";
     const std::string outPath = directory_ + "/stdout.txt";
     const std::string errPath = directory_ + "/stderr.txt";
@@ -93,8 +94,10 @@ TEST_F(CaptureProgram, AWholeRunSaysHowTheDemoEnded) {
   const std::string shot = directory_ + "/end.png";
   const ProgramRun run = Run({"--cast", cast, "--screenshot", "1000:" + shot}, PicturesDirectory());
   EXPECT_EQ(run.status, 0) << run.standardError;
-  EXPECT_EQ(run.standardOutput.rfind("demo ended with status 0 after ", 0), 0u) << run.standardOutput;
-  EXPECT_NE(run.standardOutput.find(" s of virtual time\n"), std::string::npos) << run.standardOutput;
+  EXPECT_EQ(run.standardOutput.rfind("demo ended with status 0 after ", 0), 0u)
+      << run.standardOutput;
+  EXPECT_NE(run.standardOutput.find(" s of virtual time\n"), std::string::npos)
+      << run.standardOutput;
   EXPECT_EQ(run.standardError, "");
   EXPECT_EQ(ReadFile(cast).rfind("{\"version\": 2, \"width\": 80, \"height\": 50", 0), 0u);
   EXPECT_EQ(ReadFile(shot).substr(1, 3), "PNG");
@@ -104,20 +107,23 @@ TEST_F(CaptureProgram, TheDemosOwnErrorIsShownAndTheCaptureStillMade) {
   // An empty directory has no pictures: the demo stops with its error report and status 255.
   const ProgramRun run = Run({}, directory_);
   EXPECT_EQ(run.status, 0) << run.standardError;
-  EXPECT_EQ(run.standardOutput.rfind("demo ended with status 255 after ", 0), 0u) << run.standardOutput;
+  EXPECT_EQ(run.standardOutput.rfind("demo ended with status 255 after ", 0), 0u)
+      << run.standardOutput;
   EXPECT_NE(run.standardError.find("File not found"), std::string::npos) << run.standardError;
 }
 
 TEST_F(CaptureProgram, AFileThatCannotBeWrittenIsAFailure) {
   const std::string missing = directory_ + "/missing";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
-      {{"--cast", missing + "/demo.cast"}, "cannot write " + missing + "/demo.cast: No such file or directory"},
+      {{"--cast", missing + "/demo.cast"},
+       "cannot write " + missing + "/demo.cast: No such file or directory"},
       {{"--screenshot", "3:" + missing + "/shot.png"}, "cannot write " + missing + "/shot.png"},
   };
   for (const auto& [arguments, message] : cases) {
     const ProgramRun run = Run(arguments, PicturesDirectory());
     EXPECT_EQ(run.status, 1) << message;
-    EXPECT_NE(run.standardError.find("quiet-rain-capture: " + message), std::string::npos) << run.standardError;
+    EXPECT_NE(run.standardError.find("quiet-rain-capture: " + message), std::string::npos)
+        << run.standardError;
   }
 }
 

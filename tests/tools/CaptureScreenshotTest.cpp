@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "pc/Cp437.h"
-#include "simulation/SimulatedBackEnd.h"
 #include "sequencer/Demo.h"
+#include "simulation/SimulatedBackEnd.h"
 #include "tests/support/ScreenText.h"
 #include "tools/CaptureFont.h"
 #include "tools/CaptureRun.h"
@@ -54,7 +54,8 @@ Decoded DecodePng(const std::string& path) {
 }
 
 // The colours found in one cell's pixels, each once, in order of first appearance.
-std::vector<uint32_t> CellColours(const Decoded& image, int16_t row, int16_t column, int cellHeight) {
+std::vector<uint32_t> CellColours(const Decoded& image, int16_t row, int16_t column,
+                                  int cellHeight) {
   std::vector<uint32_t> colours;
   for (int y = (row - 1) * cellHeight; y < row * cellHeight; ++y) {
     for (int x = (column - 1) * 8; x < column * 8; ++x) {
@@ -68,7 +69,8 @@ std::vector<uint32_t> CellColours(const Decoded& image, int16_t row, int16_t col
 
 // A small PSF1 font made by hand: `glyphs` glyphs of `height` rows, glyph g filled with byte g,
 // and a Unicode table given as each glyph's list of 16-bit code units (0xFFFF added at the end).
-std::string MakePsf(uint8_t mode, uint8_t height, int glyphs, const std::vector<std::vector<uint16_t>>& table) {
+std::string MakePsf(uint8_t mode, uint8_t height, int glyphs,
+                    const std::vector<std::vector<uint16_t>>& table) {
   std::string bytes{'\x36', '\x04', static_cast<char>(mode), static_cast<char>(height)};
   for (int g = 0; g < glyphs; ++g) {
     bytes.append(height, static_cast<char>(g));
@@ -95,8 +97,8 @@ TEST(CaptureFontTest, ReadsPsfFontsAndTheirUnicodeTables) {
   const PsfFont& font = *load.font;
   EXPECT_EQ(font.height, 2);
   EXPECT_EQ(font.glyphCount, 256);
-  const std::vector<std::pair<char32_t, int16_t>> found{{U'A', 65}, {U'\u0391', 65}, {U'B', 66},
-                                                        {U'C', 67}, {U'\u2588', 200}};
+  const std::vector<std::pair<char32_t, int16_t>> found{
+      {U'A', 65}, {U'\u0391', 65}, {U'B', 66}, {U'C', 67}, {U'\u2588', 200}};
   for (const auto& [code, glyph] : found) {
     ASSERT_TRUE(font.glyphOf.count(code)) << uint32_t(code);
     EXPECT_EQ(font.glyphOf.at(code), glyph) << uint32_t(code);
@@ -104,7 +106,8 @@ TEST(CaptureFontTest, ReadsPsfFontsAndTheirUnicodeTables) {
   EXPECT_FALSE(font.glyphOf.count(U'\u0301'));
   EXPECT_EQ(GlyphForCp437(font, 'A'), 65);
   EXPECT_EQ(GlyphForCp437(font, FullBlockCharacter), 200);
-  EXPECT_EQ(GlyphForCp437(font, 'Z'), 201) << "a character the font lacks shows as the replacement glyph";
+  EXPECT_EQ(GlyphForCp437(font, 'Z'), 201)
+      << "a character the font lacks shows as the replacement glyph";
   EXPECT_EQ(GlyphRow(font, 200, 1), 200);
 
   // Without a table the font is taken to be in the PC's own order; 512 glyphs with bit 0.
@@ -149,8 +152,10 @@ TEST(CaptureFontTest, TheScreenFontsShowThePcCharacters) {
         continue;
       }
       const char32_t code = Cp437ToUnicode(static_cast<uint8_t>(byte));
-      const bool lacking = height == 8 && std::count(lackingIn8.begin(), lackingIn8.end(), byte) != 0;
-      EXPECT_EQ(font.glyphOf.count(code) != 0, !lacking) << height << "-pixel font, character " << byte;
+      const bool lacking =
+          height == 8 && std::count(lackingIn8.begin(), lackingIn8.end(), byte) != 0;
+      EXPECT_EQ(font.glyphOf.count(code) != 0, !lacking)
+          << height << "-pixel font, character " << byte;
     }
     // The pointers 16 and 17 show as the plain triangles, which the fonts have.
     EXPECT_EQ(GlyphForCp437(font, 16), font.glyphOf.at(U'\u25B6'));
@@ -239,7 +244,8 @@ class CaptureScreenshots : public ::testing::Test {
 };
 
 void Put(TextScreen& screen, int16_t row, int16_t column, uint8_t character, uint8_t attribute) {
-  screen.cells[static_cast<size_t>((row - 1) * ScreenColumns + column - 1)] = ScreenCell{character, attribute};
+  screen.cells[static_cast<size_t>((row - 1) * ScreenColumns + column - 1)] =
+      ScreenCell{character, attribute};
 }
 
 TEST_F(CaptureScreenshots, KnownCellsHaveTheirPaletteColours) {
@@ -248,7 +254,8 @@ TEST_F(CaptureScreenshots, KnownCellsHaveTheirPaletteColours) {
     int16_t column;
     uint8_t character;
     uint8_t attribute;
-    std::vector<uint32_t> colours;  // the colours of the cell's pixels, in order of first appearance
+    std::vector<uint32_t>
+        colours;  // the colours of the cell's pixels, in order of first appearance
   };
   struct Case {
     int16_t rows;
@@ -257,13 +264,14 @@ TEST_F(CaptureScreenshots, KnownCellsHaveTheirPaletteColours) {
   const std::vector<Case> cases{
       {NormalRows,
        {
-           {1, 1, 219, 0x04, {0xAA0000}},             // a full block is all foreground
-           {1, 2, ' ', 0x70, {0xAAAAAA}},             // a blank is all background
-           {1, 3, 'A', 0x1E, {0x0000AA, 0xFFFF55}},   // yellow on blue, the glyph's top row blank
-           {1, 4, 219, 0x06, {0xAA5500}},             // brown, not dark yellow
-           {2, 1, 'A', 0xF9, {0xAAAAAA, 0x5555FF}},   // blink: background 7 from bits 4-6, glyph shown
-           {25, 80, 219, 0x0F, {0xFFFFFF}},           // the last cell fills the bottom right corner
-           {24, 80, 0, 0x20, {0x00AA00}},             // character 0 shows as a blank
+           {1, 1, 219, 0x04, {0xAA0000}},            // a full block is all foreground
+           {1, 2, ' ', 0x70, {0xAAAAAA}},            // a blank is all background
+           {1, 3, 'A', 0x1E, {0x0000AA, 0xFFFF55}},  // yellow on blue, the glyph's top row blank
+           {1, 4, 219, 0x06, {0xAA5500}},            // brown, not dark yellow
+           {2, 1, 'A', 0xF9, {0xAAAAAA, 0x5555FF}},  // blink: background 7 from bits 4-6, glyph
+                                                     // shown
+           {25, 80, 219, 0x0F, {0xFFFFFF}},          // the last cell fills the bottom right corner
+           {24, 80, 0, 0x20, {0x00AA00}},            // character 0 shows as a blank
        }},
       {BlockRows,
        {
@@ -300,7 +308,8 @@ TEST_F(CaptureScreenshots, TheDemoIsTakenAtTheMomentsAskedFor) {
   std::vector<std::string> arguments;
   for (size_t i = 0; i < moments.size(); ++i) {
     arguments.push_back("--screenshot");
-    arguments.push_back(std::to_string(moments[i]) + ":" + directory_ + "/shot" + std::to_string(i) + ".png");
+    arguments.push_back(std::to_string(moments[i]) + ":" + directory_ + "/shot" +
+                        std::to_string(i) + ".png");
   }
   const CaptureOptions options = *ParseCaptureArguments(arguments).options;
   const CaptureOutcome outcome = RunCapture(options);
@@ -331,7 +340,8 @@ TEST_F(CaptureScreenshots, TheDemoIsTakenAtTheMomentsAskedFor) {
         const bool block = cell.character == FullBlockCharacter;
         if (block || cell.character == BlankCharacter) {
           ++solidCells;
-          const uint32_t colour = PackedRgb(block ? ForegroundOf(cell.attribute) : BackgroundOf(cell.attribute));
+          const uint32_t colour =
+              PackedRgb(block ? ForegroundOf(cell.attribute) : BackgroundOf(cell.attribute));
           ASSERT_EQ(CellColours(image, row, column, cellHeight), std::vector<uint32_t>{colour})
               << moments[i] << " s, row " << row << " column " << column;
         }
@@ -341,7 +351,8 @@ TEST_F(CaptureScreenshots, TheDemoIsTakenAtTheMomentsAskedFor) {
   }
   // The menu's first letter, grey on black.
   ASSERT_EQ(CellAt(*screens.screens[0], 1, 1).character, 'E');
-  EXPECT_EQ(CellColours(DecodePng(directory_ + "/shot0.png"), 1, 1, 16), (std::vector<uint32_t>{0x000000, 0xAAAAAA}));
+  EXPECT_EQ(CellColours(DecodePng(directory_ + "/shot0.png"), 1, 1, 16),
+            (std::vector<uint32_t>{0x000000, 0xAAAAAA}));
 }
 
 }  // namespace

@@ -32,9 +32,10 @@ class PictureCompiler : public testing::Test {
 
   CompilerRun Compile(const std::string& source) const {
     std::ofstream(directory / "picture.txt", std::ios::binary) << source;
-    const std::string command = std::string(QUIET_RAIN_BUILD_DIR) + "/tools/quiet-rain-picture-compiler " +
-                                (directory / "picture.txt").string() + " " + (directory / "picture.raw").string() +
-                                " 2>" + (directory / "errors.txt").string();
+    const std::string command =
+        std::string(QUIET_RAIN_BUILD_DIR) + "/tools/quiet-rain-picture-compiler " +
+        (directory / "picture.txt").string() + " " + (directory / "picture.raw").string() + " 2>" +
+        (directory / "errors.txt").string();
     CompilerRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -122,7 +123,8 @@ TEST_F(PictureCompiler, RefusesABadSourceNamingFileLineAndColumn) {
     fs::remove(directory / "picture.raw");
     const CompilerRun run = Compile(Join(c.lines));
     EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.errors.find((directory / "picture.txt").string() + c.where), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find((directory / "picture.txt").string() + c.where), std::string::npos)
+        << run.errors;
     EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
     EXPECT_FALSE(fs::exists(directory / "picture.raw"));
   }
