@@ -31,7 +31,6 @@ class PresentationClock final : public ConsoleProbe {
       presentedAt.push_back(SteadyClock::now());
     }
   }
-  std::optional<int32_t> ScriptedHundredths() override { return std::nullopt; }
   std::optional<float> ScriptedRandomUnit() override { return std::nullopt; }
 };
 

@@ -4,6 +4,7 @@
 // terminal and a simulation in virtual time.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ class BackEnd {
   virtual double MonotonicSeconds() = 0;
   // The local time of day in seconds since midnight at the moment the back end opened.
   virtual double TimeOfDaySeconds() = 0;
+  // The time-of-day clock as the PC reports it: hundredths of a second since midnight, stepping
+  // with the timer's 18.2 ticks a second.
+  virtual int32_t ClockHundredths() = 0;
   // Sleeps until the monotonic clock reaches `untilSeconds`, or less long: when input arrives and
   // `wakeOnInput` is set, or when the display needs attention.
   virtual void SleepUntil(double untilSeconds, bool wakeOnInput) = 0;

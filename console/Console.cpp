@@ -243,13 +243,7 @@ std::string PollKey() {
 
 float ClockSeconds() {
   Charge();
-  if (console.probe != nullptr) {
-    if (const std::optional<int32_t> hundredths = console.probe->ScriptedHundredths()) {
-      return static_cast<float>(*hundredths / 100.0);
-    }
-  }
-  const int64_t tick = TickOfDay(console.startTimeOfDaySeconds + Now());
-  return static_cast<float>(HundredthsOfTick(tick) / 100.0);
+  return static_cast<float>(Display().ClockHundredths() / 100.0);
 }
 
 void SeedRandom(double seed) {

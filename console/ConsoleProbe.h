@@ -1,6 +1,6 @@
 // What a simulated run watches and scripts of the console's own services: each call (which costs
-// virtual time, so that every busy wait ends), the events of a run, and clock readings and random
-// values given in advance. A run on a real terminal has no probe.
+// virtual time, so that every busy wait ends), the events of a run, and random values given in
+// advance. A run on a real terminal has no probe.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,6 @@ class ConsoleProbe {
   // Something happened that a test may want to see: a presentation, a key taken, a mode switch,
   // the program's end. (Refreshes are the back end's to report.)
   virtual void OnEvent(const ConsoleEvent& event) = 0;
-  // The next ClockSeconds reading in hundredths, when one is scripted.
-  virtual std::optional<int32_t> ScriptedHundredths() = 0;
   // The next RandomUnit value, when one is scripted.
   virtual std::optional<float> ScriptedRandomUnit() = 0;
 };

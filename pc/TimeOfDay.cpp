@@ -31,3 +31,7 @@ double NextTickSeconds(double secondsSinceMidnight) {
   }
   return next;
 }
+
+int32_t HundredthsAt(double secondsSinceMidnight) {
+  return HundredthsOfTick(TickOfDay(secondsSinceMidnight));
+}

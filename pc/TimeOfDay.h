@@ -15,6 +15,9 @@ int64_t TickOfDay(double secondsSinceMidnight);
 // The time of day in hundredths of a second that the PC reports during a tick.
 int32_t HundredthsOfTick(int64_t tickOfDay);
 
+// The time of day in hundredths that the PC reports at a moment in seconds since midnight.
+int32_t HundredthsAt(double secondsSinceMidnight);
+
 // The first moment, in seconds since the same midnight as `secondsSinceMidnight`, at which the
 // tick count is greater than it is at `secondsSinceMidnight`.
 double NextTickSeconds(double secondsSinceMidnight);

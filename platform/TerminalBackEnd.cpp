@@ -25,6 +25,7 @@
 #include <string>
 
 #include "console/ProgramEnd.h"
+#include "pc/TimeOfDay.h"
 #include "platform/TerminalSignals.h"
 #include "terminal/ColorSupport.h"
 #include "terminal/View.h"
@@ -211,6 +212,10 @@ double TerminalBackEnd::MonotonicSeconds() {
 }
 
 double TerminalBackEnd::TimeOfDaySeconds() { return timeOfDayAtOpenSeconds_; }
+
+int32_t TerminalBackEnd::ClockHundredths() {
+  return HundredthsAt(timeOfDayAtOpenSeconds_ + MonotonicSeconds());
+}
 
 void TerminalBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
   if (gone_) {

@@ -31,6 +31,7 @@ class TerminalBackEnd final : public BackEnd {
   KeyboardState Keyboard() override;
   double MonotonicSeconds() override;
   double TimeOfDaySeconds() override;
+  int32_t ClockHundredths() override;
   void SleepUntil(double untilSeconds, bool wakeOnInput) override;
   bool Interactive() override;
   void Close() override;

@@ -10,6 +10,7 @@
 
 #include "console/Console.h"
 #include "console/ProgramEnd.h"
+#include "pc/TimeOfDay.h"
 #include "terminal/KeyQueue.h"
 #include "terminal/TerminalRenderer.h"
 
@@ -33,6 +34,7 @@ class Simulation final : public BackEnd, public ConsoleProbe {
   KeyboardState Keyboard() override { return keys_.Pending(nowSeconds_); }
   double MonotonicSeconds() override { return nowSeconds_; }
   double TimeOfDaySeconds() override { return script_.startTimeOfDaySeconds; }
+  int32_t ClockHundredths() override;
   void SleepUntil(double untilSeconds, bool wakeOnInput) override;
   bool Interactive() override { return script_.interactive; }
   void Close() override { Write(renderer_.Close()); }
@@ -41,7 +43,6 @@ class Simulation final : public BackEnd, public ConsoleProbe {
   // The probe.
   void OnCall() override { AdvanceTo(nowSeconds_ + script_.operationCostSeconds); }
   void OnEvent(const ConsoleEvent& event) override;
-  std::optional<int32_t> ScriptedHundredths() override;
   std::optional<float> ScriptedRandomUnit() override;
 
   double NowSeconds() const { return nowSeconds_; }
@@ -144,12 +145,13 @@ void Simulation::OnEvent(const ConsoleEvent& event) {
   }
 }
 
-std::optional<int32_t> Simulation::ScriptedHundredths() {
+// A scripted reading while there are any, then the clock that the virtual time gives.
+int32_t Simulation::ClockHundredths() {
   ++record_.clockReads;
   if (nextClock_ < script_.clockHundredths.size()) {
     return script_.clockHundredths[nextClock_++];
   }
-  return std::nullopt;
+  return HundredthsAt(script_.startTimeOfDaySeconds + nowSeconds_);
 }
 
 std::optional<float> Simulation::ScriptedRandomUnit() {

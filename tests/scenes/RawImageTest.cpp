@@ -181,6 +181,12 @@ TEST_F(LoaderFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
 }
 
 TEST_F(LoaderFiles, NoFreeFileHandleIsTooManyFiles) {
+#ifdef QUIET_RAIN_SANITIZED
+  // UndefinedBehaviorSanitizer checks the first virtual call on each pair of types through a pipe
+  // of its own, which a process without a free descriptor cannot open: it would report a fault of
+  // its own making in the console's first call after the failed open. The plain build runs this.
+  GTEST_SKIP() << "needs free descriptors under the sanitizers";
+#endif
   WriteFile("picture.raw", Pattern(4000));
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
