@@ -28,6 +28,7 @@
 #include "pc/TimeOfDay.h"
 #include "platform/TerminalSignals.h"
 #include "terminal/ColorSupport.h"
+#include "terminal/TerminalReplies.h"
 #include "terminal/View.h"
 
 namespace {
@@ -106,14 +107,25 @@ timespec Duration(double seconds) {
   return duration;
 }
 
-ColorMode ColorModeOfEnvironment() {
-  const char* colorTerm = std::getenv("COLORTERM");
-  return DetectColorMode(colorTerm == nullptr ? "" : colorTerm);
+// How long the colour query waits for the terminal's replies when none come at all.
+constexpr double ColorQuerySeconds = 0.1;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
 }
 
 }  // namespace
 
-TerminalBackEnd::TerminalBackEnd() {
+TerminalBackEnd::TerminalBackEnd(ColorChoice colors) {
+  const ColorEnvironment environment{Environment("COLORTERM"), Environment("TERM")};
+  if (TerminalIsDumb(environment)) {
+    // Such a terminal would show every escape sequence as text: better no demo than garbage.
+    WriteLine(STDERR_FILENO,
+              "quiet-rain: no terminal to show the demo on (TERM is dumb: it cannot move the "
+              "cursor or show colours)");
+    throw ProgramEnd{NoTerminalStatus};
+  }
   fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) {
     NoTerminal("cannot open /dev/tty");
@@ -150,7 +162,40 @@ TerminalBackEnd::TerminalBackEnd() {
 
   originMonotonicSeconds_ = RawMonotonicSeconds();
   timeOfDayAtOpenSeconds_ = LocalTimeOfDaySeconds();
-  renderer_.emplace(ColorModeOfEnvironment(), Size());
+  ColorReplies replies;
+  if (ColorQueryWanted(colors, environment)) {
+    try {
+      replies = QueryColors();
+    } catch (const ProgramEnd&) {
+      Close();  // the terminal went away while being asked: give it back all the same
+      throw;
+    }
+  }
+  renderer_.emplace(DecideColorMode(colors, environment, replies), Size());
+}
+
+// Sends the colour query and reads until the terminal's last reply, or until the limit passes
+// when nothing answers. Keys typed meanwhile go to the key queue in their order.
+ColorReplies TerminalBackEnd::QueryColors() {
+  WriteAll(ColorQuery);
+  const double untilSeconds = MonotonicSeconds() + ColorQuerySeconds;
+  std::string arrived;
+  ReplyScan scan;
+  for (;;) {
+    arrived += ReadInput();
+    scan = ScanReplies(arrived);
+    const double remainingSeconds = untilSeconds - MonotonicSeconds();
+    if (scan.sentinelSeen || remainingSeconds <= 0) {
+      break;
+    }
+    pollfd watch{fd_, POLLIN, 0};
+    const int ready = poll(&watch, 1, static_cast<int>(std::ceil(remainingSeconds * 1000)));
+    if (ready > 0 && (watch.revents & POLLIN) == 0 && HungUp(watch.revents)) {
+      HangUp();
+    }
+  }
+  keys_.Add(scan.keyBytes, MonotonicSeconds());
+  return ColorReplies{scan.trueColorShown};
 }
 
 TerminalBackEnd::~TerminalBackEnd() { Close(); }
@@ -338,7 +383,9 @@ void TerminalBackEnd::Close() {
   if (!gone_) {
     // The renderer's closing bytes: the normal screen, the attributes reset, the cursor shown.
     try {
-      WriteOutput(renderer_->Close());
+      if (renderer_) {
+        WriteOutput(renderer_->Close());
+      }
     } catch (const ProgramEnd&) {
       // The terminal went away during the last words: the modes are set back all the same.
     }
@@ -362,6 +409,6 @@ void TerminalBackEnd::Close() {
 
 void TerminalBackEnd::ReportLine(std::string_view line) { WriteLine(STDERR_FILENO, line); }
 
-std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd() {
-  return std::make_unique<TerminalBackEnd>();
+std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd(ColorChoice colors) {
+  return std::make_unique<TerminalBackEnd>(colors);
 }

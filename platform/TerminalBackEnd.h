@@ -11,14 +11,17 @@
 #include <string_view>
 
 #include "console/BackEnd.h"
+#include "terminal/ColorSupport.h"
 #include "terminal/KeyQueue.h"
 #include "terminal/TerminalRenderer.h"
 
 class TerminalBackEnd final : public BackEnd {
  public:
-  // Takes over the controlling terminal. With no terminal at all, writes one line on standard
-  // error and throws ProgramEnd with status 255.
-  TerminalBackEnd();
+  // Takes over the controlling terminal and finds its colours: `colors` when the user chose, else
+  // from the environment and, where that does not settle it, from the terminal's replies to one
+  // query. With no terminal at all, or one that cannot show the demo (TERM=dumb), writes one line
+  // on standard error and throws ProgramEnd with status 255.
+  explicit TerminalBackEnd(ColorChoice colors = ColorChoice::Auto);
   ~TerminalBackEnd() override;
   TerminalBackEnd(const TerminalBackEnd&) = delete;
   TerminalBackEnd& operator=(const TerminalBackEnd&) = delete;
@@ -48,6 +51,7 @@ class TerminalBackEnd final : public BackEnd {
 
  private:
   [[noreturn]] void NoTerminal(const char* what);
+  ColorReplies QueryColors();
   [[noreturn]] void HangUp();
   void SetModes(const termios& modes);
   void WriteAll(std::string_view bytes);
@@ -68,4 +72,4 @@ class TerminalBackEnd final : public BackEnd {
 };
 
 // The back end on the controlling terminal, as a new object; see the constructor.
-std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd();
+std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd(ColorChoice colors = ColorChoice::Auto);

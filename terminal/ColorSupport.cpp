@@ -1,8 +1,38 @@
+// The colour decisions.
 #include "terminal/ColorSupport.h"
 
-ColorMode DetectColorMode(std::string_view colorTerm) {
-  if (colorTerm == "truecolor" || colorTerm == "24bit") {
+std::optional<ColorChoice> ParseColorChoice(std::string_view text) {
+  if (text == "auto") return ColorChoice::Auto;
+  if (text == "24bit") return ColorChoice::TrueColor;
+  if (text == "256") return ColorChoice::Indexed256;
+  if (text == "16") return ColorChoice::Ansi16;
+  return std::nullopt;
+}
+
+bool EnvironmentDeclaresTrueColor(const ColorEnvironment& environment) {
+  return environment.colorTerm == "truecolor" || environment.colorTerm == "24bit" ||
+         environment.term.ends_with("-direct");
+}
+
+bool ColorQueryWanted(ColorChoice choice, const ColorEnvironment& environment) {
+  return choice == ColorChoice::Auto && !EnvironmentDeclaresTrueColor(environment);
+}
+
+ColorMode DecideColorMode(ColorChoice choice, const ColorEnvironment& environment,
+                          const ColorReplies& replies) {
+  switch (choice) {
+    case ColorChoice::Ansi16: return ColorMode::Ansi16;
+    case ColorChoice::Indexed256: return ColorMode::Indexed256;
+    case ColorChoice::TrueColor: return ColorMode::TrueColor;
+    case ColorChoice::Auto: break;
+  }
+  if (EnvironmentDeclaresTrueColor(environment) || replies.trueColorShown) {
     return ColorMode::TrueColor;
+  }
+  if (environment.term.find("256color") != std::string::npos) {
+    return ColorMode::Indexed256;
   }
   return ColorMode::Ansi16;
 }
+
+bool TerminalIsDumb(const ColorEnvironment& environment) { return environment.term == "dumb"; }

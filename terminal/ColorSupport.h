@@ -1,9 +1,46 @@
-// Which colours a terminal can show, decided from its environment strings alone.
+// Which colours a terminal can show: decided from its environment strings and its replies to one
+// query at start, by pure functions, so that every case can be tested as a table.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
-enum class ColorMode { Ansi16, TrueColor };
+enum class ColorMode {
+  Ansi16,      // the 16 colours of the terminal's theme, which differ from the VGA's
+  Indexed256,  // the nearest entries of the standard 256-colour palette, within 10/255
+  TrueColor,   // the VGA palette exactly, in 24-bit colour
+};
 
-// 24-bit colour when COLORTERM says "truecolor" or "24bit"; otherwise the 16 ANSI colours.
-ColorMode DetectColorMode(std::string_view colorTerm);
+// What the user asked for with --colors; Auto lets the terminal's facts decide.
+enum class ColorChoice { Auto, Ansi16, Indexed256, TrueColor };
+
+// The environment strings that speak of colour; an unset variable is empty.
+struct ColorEnvironment {
+  std::string colorTerm;
+  std::string term;
+};
+
+// What the terminal answered to the colour query (see TerminalReplies.h).
+struct ColorReplies {
+  bool trueColorShown = false;  // it reported back the 24-bit colour it was given
+};
+
+// "auto", "24bit", "256" or "16"; empty for anything else.
+std::optional<ColorChoice> ParseColorChoice(std::string_view text);
+
+// The environment declares 24-bit colour: COLORTERM "truecolor" or "24bit", or a TERM whose name
+// ends in "-direct".
+bool EnvironmentDeclaresTrueColor(const ColorEnvironment& environment);
+
+// Whether the terminal is to be asked: only when the choice is left to detection and the
+// environment does not already settle it.
+bool ColorQueryWanted(ColorChoice choice, const ColorEnvironment& environment);
+
+// The colour mode: the user's choice when there is one; else 24-bit when the environment or the
+// replies show it, 256 when TERM names a 256-colour terminal, and the 16 theme colours otherwise.
+ColorMode DecideColorMode(ColorChoice choice, const ColorEnvironment& environment,
+                          const ColorReplies& replies);
+
+// A terminal that cannot move its cursor or show colours (TERM=dumb): the demo cannot be shown.
+bool TerminalIsDumb(const ColorEnvironment& environment);

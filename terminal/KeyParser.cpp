@@ -22,6 +22,8 @@ constexpr char UnknownCharacter = '?';
 // A sequence longer than this is no key any terminal sends: it is consumed as unknown rather
 // than waited on, so a flood of parameter bytes cannot hold the queue forever.
 constexpr size_t LongestSequence = 32;
+// The same for a control string: replies to queries are far shorter.
+constexpr size_t LongestControlString = 1024;
 
 struct ScanCode {
   int number = 0;  // the number of "ESC [ number ~" or a letter final's number
@@ -191,11 +193,30 @@ KeyScan ScanSs3(std::string_view bytes, bool settled) {
   return code ? Key(Extended(*code), i + 1) : Key("", i + 1);
 }
 
+// A control string (DCS "ESC P", OSC "ESC ]", APC "ESC _", PM "ESC ^", SOS "ESC X"), as terminals
+// send in reply to queries: up to its string terminator "ESC \\" (or BEL, which ends an OSC too),
+// consumed whole and giving no key. One cut off waits for the rest until the input settles.
+bool OpensControlString(unsigned char second) {
+  return second == 'P' || second == ']' || second == '_' || second == '^' || second == 'X';
+}
+
+KeyScan ScanControlString(std::string_view bytes, bool settled) {
+  for (size_t i = 2; i < bytes.size(); ++i) {
+    if (bytes[i] == '\a') return Key("", i + 1);
+    if (bytes[i] == EscByte && i + 1 < bytes.size() && bytes[i + 1] == '\\') return Key("", i + 2);
+  }
+  if (!settled && bytes.size() < LongestControlString) return Wait();
+  return Key("", bytes.size());
+}
+
 KeyScan ScanEscape(std::string_view bytes, bool settled) {
   if (bytes.size() == 1)
     return settled ? Key(std::string(1, static_cast<char>(EscByte)), 1) : Wait();
   if (bytes[1] == '[') return ScanCsi(bytes, settled);
   if (bytes[1] == 'O') return ScanSs3(bytes, settled);
+  if (OpensControlString(static_cast<unsigned char>(bytes[1]))) {
+    return ScanControlString(bytes, settled);
+  }
   // Esc followed by anything else was the Esc key, pressed just before the next key.
   return Key(std::string(1, static_cast<char>(EscByte)), 1);
 }

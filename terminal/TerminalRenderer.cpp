@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "pc/Cp437.h"
+#include "terminal/Palette256.h"
 
 // How it works. Every terminal cell of the picture has a "look": the glyph it shows, its ink and
 // paper colours (VGA numbers) and whether it blinks, packed into 32 bits in a canonical form, so
@@ -82,6 +83,11 @@ void PutColor(Scratch& s, ColorMode mode, int vga, bool background) {
     s.PutNumber(rgb.green);
     s.Put(';');
     s.PutNumber(rgb.blue);
+    return;
+  }
+  if (mode == ColorMode::Indexed256) {
+    s.Put(background ? "48;5;" : "38;5;");
+    s.PutNumber(Palette256Of(static_cast<uint8_t>(vga)));
     return;
   }
   const int base = (vga >= 8 ? 90 : 30) + (background ? 10 : 0);

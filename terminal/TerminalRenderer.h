@@ -96,5 +96,6 @@ class TerminalRenderer {
 uint8_t HalfBlockColor(const ScreenCell& cell);
 
 // The SGR parameters that select VGA colour 0 to 15 as foreground or background, for example
-// "34" (Ansi16, VGA 1) or "48;2;0;0;170" (TrueColor, VGA 1 as background).
+// "34" (Ansi16, VGA 1), "38;5;130" (Indexed256, VGA 6) or "48;2;0;0;170" (TrueColor, VGA 1 as
+// background).
 std::string SgrColorParameters(ColorMode colorMode, uint8_t vgaColor, bool background);

@@ -12,7 +12,7 @@ if ! command -v "$formatter" >/dev/null 2>&1; then
   exit 2
 fi
 
-folders=(pc console terminal platform simulation timing scenes sequencer tools tests bench)
+folders=(pc console terminal platform simulation timing scenes sequencer cli tools tests bench)
 mapfile -t files < <(find main.cpp "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 
 if [ "${1:-}" = "--check" ]; then

@@ -29,10 +29,13 @@ double Now() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The children open the back end in 16 colours, so that no colour query stands between the
+// opening and what each test does with the terminal.
+
 // In the child: the back end opened and the terminal put on the alternate screen, as the block
 // scenes leave it.
 std::unique_ptr<TerminalBackEnd> OpenOnAlternateScreen() {
-  std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd();
+  std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16);
   TextScreen screen;
   screen.rows = BlockRows;
   backEnd->Show(screen, false);
@@ -88,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Crashes, Crash,
 TEST(TerminalBackEnd, StalledTerminalEndsTheWriteInBoundedTime) {
   PtyOptions options;
   options.childMain = []() {
-    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd();
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16);
     const std::string frame(1 << 20, 'x');
     int status = 0;
     try {
@@ -149,7 +152,7 @@ TEST(TerminalBackEnd, SignalWhileTheTerminalIsStalledStillEndsPromptly) {
 TEST(TerminalBackEnd, SleepWakesForKeysOnlyWhenAskedAndForAResize) {
   PtyOptions options;
   options.childMain = []() {
-    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd();
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16);
     int failures = 0;
     std::fputs("ready\n", stderr);
     // Wait for the test's key, then leave it unread.

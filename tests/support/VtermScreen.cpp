@@ -11,6 +11,11 @@ extern "C" {
 
 namespace {
 
+// The entries of the 256-colour palette nearest to VGA colours 0 to 15, worked out by hand from
+// the cube levels 0, 95, 135, 175, 215, 255 and the grey ramp 8, 18, ... 238.
+constexpr std::array<int, 16> Palette256Entries = {16,  19, 34, 37, 124, 127, 130, 248,
+                                                   240, 63, 83, 87, 203, 207, 227, 231};
+
 int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* screen = static_cast<VtermScreen*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) {
@@ -36,10 +41,17 @@ VtermColor Convert(const VTermColor& color, bool foreground) {
     return out;
   }
   if (VTERM_COLOR_IS_INDEXED(&color)) {
-    out.kind = VtermColorKind::Indexed;
     const int index = color.indexed.idx;
     if (index < 16) {
+      out.kind = VtermColorKind::Indexed;
       out.vga = AnsiColorOf(static_cast<uint8_t>(index));
+      return out;
+    }
+    out.kind = VtermColorKind::Palette256;
+    for (int vga = 0; vga < 16; ++vga) {
+      if (Palette256Entries[static_cast<size_t>(vga)] == index) {
+        out.vga = vga;
+      }
     }
     return out;
   }

@@ -9,7 +9,9 @@
 struct VTerm;
 struct VTermScreen;
 
-enum class VtermColorKind { Default, Indexed, Rgb };
+// How a cell's colour was given: the terminal's default, one of the 16 theme colours, an entry 16
+// to 255 of the 256-colour palette, or 24 bits.
+enum class VtermColorKind { Default, Indexed, Palette256, Rgb };
 
 struct VtermColor {
   VtermColorKind kind = VtermColorKind::Default;

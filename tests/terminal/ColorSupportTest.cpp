@@ -22,7 +22,9 @@ TEST(ColorSupport, DetectColorModeFromColorTerm) {
       {"truecolor ", ColorMode::Ansi16},
   };
   for (const auto& row : table) {
-    EXPECT_EQ(DetectColorMode(row.colorTerm), row.expected)
+    // With TERM unset and a terminal that answers nothing, COLORTERM alone decides.
+    EXPECT_EQ(DecideColorMode(ColorChoice::Auto, ColorEnvironment{row.colorTerm, ""}, {}),
+              row.expected)
         << "COLORTERM=\"" << row.colorTerm << "\"";
   }
 }

@@ -180,8 +180,10 @@ class Oracle {
   // The terminal cell in canonical form; a colour of the wrong kind for the mode counts as none.
   Visual Shown(int row, int column) const {
     const VtermCell cell = terminal_->At(row, column);
-    const VtermColorKind kind =
-        case_.colorMode == ColorMode::TrueColor ? VtermColorKind::Rgb : VtermColorKind::Indexed;
+    const VtermColorKind kind = case_.colorMode == ColorMode::TrueColor ? VtermColorKind::Rgb
+                                : case_.colorMode == ColorMode::Indexed256
+                                    ? VtermColorKind::Palette256
+                                    : VtermColorKind::Indexed;
     const int ink = cell.ink.kind == kind ? cell.ink.vga : -2;
     const int paper = cell.paper.kind == kind ? cell.paper.vga : -3;
     if (cell.reverse || cell.width != 1) {
