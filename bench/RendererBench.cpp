@@ -180,9 +180,16 @@ int main() {
       screens.size(), blockScreens, record.presentations, record.exitStatus.value_or(0));
 
   const Figures ours = RunOurs(ColorMode::Ansi16, {80, 50});
+  const Figures palette256 = RunOurs(ColorMode::Indexed256, {80, 50});
   Print("ours, 16 colours, 80 x 50", ours);
+  Print("ours, 256 colours, 80 x 50", palette256);
   Print("ours, 24-bit, 80 x 50", RunOurs(ColorMode::TrueColor, {80, 50}));
   Print("ours, 16 colours, 80 x 24", RunOurs(ColorMode::Ansi16, {80, 24}));
+  Print("ours, 256 colours, 80 x 24", RunOurs(ColorMode::Indexed256, {80, 24}));
+  std::printf("256 colours / 16 colours, whole run: %.3f; median refresh: %.3f\n",
+              static_cast<double>(palette256.total) / static_cast<double>(ours.total),
+              static_cast<double>(Percentile(palette256.bytes, 0.5)) /
+                  static_cast<double>(std::max<size_t>(Percentile(ours.bytes, 0.5), 1)));
 #ifdef QUIET_RAIN_HAVE_NCURSES
   const char* terminalName = "";
   const Figures theirs = RunNcurses(&terminalName);

@@ -2,7 +2,9 @@
 #include "terminal/TerminalRenderer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <tuple>
 
 #include "pc/Cp437.h"
 #include "terminal/Palette256.h"
@@ -35,6 +37,15 @@ constexpr char32_t GlyphOf(Look look) { return look & 0x1FFFFF; }
 constexpr int InkOf(Look look) { return static_cast<int>((look >> 21) & 15); }
 constexpr int PaperOf(Look look) { return static_cast<int>((look >> 25) & 15); }
 constexpr int LookBlinks(Look look) { return static_cast<int>((look >> 29) & 1); }
+
+// The colours and blink of a look, without its glyph.
+constexpr Look PenOf(Look look) { return look & ~Look{0x1FFFFF}; }
+
+// A look that shows a letter or another glyph that is no block element: the text on the screen.
+constexpr bool IsLetterLook(Look look) {
+  const char32_t glyph = GlyphOf(look);
+  return glyph != U' ' && (glyph < U'\u2580' || glyph > U'\u259F');
+}
 
 // The canonical look of a glyph in ink on paper.
 Look CanonicalLook(char32_t glyph, int ink, int paper, int blink) {
@@ -127,11 +138,11 @@ void TerminalRenderer::PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int
 }
 
 // The bytes that make the terminal show `look` at the cursor, given and updating the SGR state.
-void TerminalRenderer::PutLook(Scratch& s, SgrState& sgr, Look look) const {
+// `run` tells a solid cell what follows it (see PutSolid).
+void TerminalRenderer::PutLook(Scratch& s, SgrState& sgr, Look look, SolidRun run) const {
   const char32_t glyph = GlyphOf(look);
   if (glyph == U' ') {
-    PutSgr(s, sgr, -1, PaperOf(look), -1);
-    s.Put(' ');
+    PutSolid(s, sgr, PaperOf(look), run);
     return;
   }
   int ink = InkOf(look);
@@ -149,6 +160,62 @@ void TerminalRenderer::PutLook(Scratch& s, SgrState& sgr, Look look) const {
   }
   PutSgr(s, sgr, ink, paper, LookBlinks(look));
   s.Put(Utf8Of(shown).View());
+}
+
+// A cell of one solid colour: a blank on that paper, or, on the alternate screen, a full block in
+// that ink. The block is taken when the ink already holds the colour, or when it comes out
+// shorter over the run of cells of this colour: a block costs three bytes to a blank's one, but
+// spares setting the paper back when the cell after the run wants the paper as it is. Keeping
+// both colours in play spares most colour changes where two colours alternate, as in the
+// pictures' dithering and the rain. The normal screen gets blanks only, so that the end screen
+// left behind is plain text.
+void TerminalRenderer::PutSolid(Scratch& s, SgrState& sgr, int color, SolidRun run) const {
+  bool block = false;
+  if (onAlternate_ && sgr.blink == 0 && sgr.paper != color) {
+    if (sgr.ink == color) {
+      block = true;
+    } else {
+      const size_t paperBack = run.afterColor >= 0 && run.afterColor == sgr.paper
+                                   ? SgrLength(SgrState{sgr.ink, color, 0}, -1, sgr.paper)
+                                   : 0;
+      const size_t onPaper = SgrLength(sgr, -1, color) + run.length + paperBack;
+      const size_t inInk = SgrLength(sgr, color, -1) + 3 * static_cast<size_t>(run.length);
+      block = inInk < onPaper;
+    }
+  }
+  if (block) {
+    PutSgr(s, sgr, color, -1, -1);
+    s.Put(Utf8Of(FullBlock).View());
+    return;
+  }
+  PutSgr(s, sgr, -1, color, -1);
+  s.Put(' ');
+}
+
+// How many bytes the SGR sequence from `sgr` to this ink and paper takes.
+size_t TerminalRenderer::SgrLength(SgrState sgr, int ink, int paper) const {
+  Scratch s;
+  PutSgr(s, sgr, ink, paper, -1);
+  return s.Length();
+}
+
+// The run of cells to be painted that starts with the solid cell at `row`, `column`.
+TerminalRenderer::SolidRun TerminalRenderer::SolidRunAt(int row, int column) const {
+  SolidRun run;
+  const Look look = wanted_[CellIndex(row, column)];
+  int next = column + 1;
+  for (; next < ScreenColumns; ++next) {
+    const size_t index = CellIndex(row, next);
+    if (wanted_[index] != look || shown_[index] == look) break;
+    ++run.length;
+  }
+  if (next < ScreenColumns) {
+    const size_t index = CellIndex(row, next);
+    if (wanted_[index] != shown_[index] && GlyphOf(wanted_[index]) == U' ') {
+      run.afterColor = PaperOf(wanted_[index]);
+    }
+  }
+  return run;
 }
 
 // The looks the terminal should show for `screen` in the current layout.
@@ -267,20 +334,55 @@ void TerminalRenderer::AdvanceCursor(int column) {
 }
 
 // Writes the cells of the picture whose wanted look differs from the shown one.
+// The pictures (blanks and blocks) row by row, where neighbours share runs and colours. On the
+// alternate screen the letters come after them, grouped by their colours, since there they stand
+// apart and change colour from one to the next (the credits rain); the text of the normal screen
+// is written in the order it is read.
 void TerminalRenderer::PaintChanges() {
   for (int row = 0; row < layout_.rowsShown; ++row) {
     PaintRow(row);
   }
+  PaintLetters();
 }
 
 // Writes the changed cells of picture row `row`, from left to right.
 void TerminalRenderer::PaintRow(int row) {
   for (int column = 0; column < ScreenColumns; ++column) {
     const size_t index = CellIndex(row, column);
-    if (wanted_[index] != shown_[index]) {
+    if (wanted_[index] != shown_[index] && !(onAlternate_ && IsLetterLook(wanted_[index]))) {
       BringCursorTo(row, column);
       PaintCell(row, column);
     }
+  }
+}
+
+// Writes the changed letter cells, one colour after the other, starting with the colours that
+// the terminal is set to now; within a colour, in the order of the screen.
+void TerminalRenderer::PaintLetters() {
+  if (!onAlternate_) {
+    return;
+  }
+  size_t count = 0;
+  const int cells = layout_.rowsShown * ScreenColumns;
+  for (int index = 0; index < cells; ++index) {
+    const auto at = static_cast<size_t>(index);
+    if (wanted_[at] != shown_[at] && IsLetterLook(wanted_[at])) {
+      letters_[count++] = static_cast<int16_t>(index);
+    }
+  }
+  const Look currentPen =
+      PenOf(MakeLook(0, std::max(sgr_.ink, 0), std::max(sgr_.paper, 0), std::max(sgr_.blink, 0)));
+  const auto key = [&](int16_t index) {
+    const Look pen = PenOf(wanted_[static_cast<size_t>(index)]);
+    return std::tuple(pen != currentPen, pen, index);
+  };
+  std::sort(letters_.begin(), letters_.begin() + static_cast<std::ptrdiff_t>(count),
+            [&](int16_t a, int16_t b) { return key(a) < key(b); });
+  for (size_t i = 0; i < count; ++i) {
+    const int row = letters_[i] / ScreenColumns;
+    const int column = letters_[i] % ScreenColumns;
+    BringCursorTo(row, column);
+    PaintCell(row, column);
   }
 }
 
@@ -328,7 +430,7 @@ bool TerminalRenderer::PutGapRewrite(Scratch& s, SgrState& sgr, int row, int gap
     if (s.Length() > 12) {
       return false;
     }
-    PutLook(s, sgr, shown_[CellIndex(row, k)]);
+    PutLook(s, sgr, shown_[CellIndex(row, k)], SolidRun{});
   }
   return true;
 }
@@ -339,7 +441,7 @@ void TerminalRenderer::PaintCell(int row, int column) {
   const size_t index = CellIndex(row, column);
   const Look look = wanted_[index];
   Scratch s;
-  PutLook(s, sgr_, look);
+  PutLook(s, sgr_, look, GlyphOf(look) == U' ' ? SolidRunAt(row, column) : SolidRun{});
   Emit(s);
   shown_[index] = look;
   AdvanceCursor(layout_.columnOffset + column + 1);

@@ -58,7 +58,17 @@ class TerminalRenderer {
 
   void ComputeWanted(const TextScreen& screen);
   void PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int blink) const;
-  void PutLook(Scratch& s, SgrState& sgr, Look look) const;
+  // What follows a solid cell on its row among the cells being painted: how many more cells of
+  // its colour, and the solid colour of the cell after them (-1: none, or not solid).
+  struct SolidRun {
+    int length = 1;
+    int afterColor = -1;
+  };
+
+  void PutLook(Scratch& s, SgrState& sgr, Look look, SolidRun run) const;
+  void PutSolid(Scratch& s, SgrState& sgr, int color, SolidRun run) const;
+  size_t SgrLength(SgrState sgr, int ink, int paper) const;
+  SolidRun SolidRunAt(int row, int column) const;
   static void PutAbsoluteMove(Scratch& s, int row, int column);
   static void PutCursorStep(Scratch& s, int distance, char final);
   bool PutRelativeMove(Scratch& s, int row, int column) const;
@@ -67,6 +77,7 @@ class TerminalRenderer {
   void AdvanceCursor(int column);
   void PaintChanges();
   void PaintRow(int row);
+  void PaintLetters();
   bool CursorStandsAt(int row, int column) const;
   void BringCursorTo(int row, int column);
   bool PutGapRewrite(Scratch& s, SgrState& sgr, int row, int gapStart, int column) const;
@@ -87,6 +98,7 @@ class TerminalRenderer {
   CursorState cursor_{};
   std::array<Look, MaxScreenCells> shown_{};
   std::array<Look, MaxScreenCells> wanted_{};
+  std::array<int16_t, MaxScreenCells> letters_{};  // the letter cells of one refresh, by colour
   std::string out_;
 };
 
