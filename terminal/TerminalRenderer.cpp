@@ -21,7 +21,9 @@ namespace {
 
 using Look = uint32_t;
 
-constexpr Look UnknownLook = 0xFFFFFFFFu;  // never equal to a real look: the cell must be painted
+constexpr Look UnknownLook = 0xFFFFFFFFu;
+constexpr size_t OutputReserveBytes =
+    256 * 1024;  // never equal to a real look: the cell must be painted
 constexpr char32_t UpperHalf = U'\u2580';
 constexpr char32_t LowerHalf = U'\u2584';
 constexpr char32_t FullBlock = U'\u2588';
@@ -138,11 +140,13 @@ void TerminalRenderer::PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int
 }
 
 // The bytes that make the terminal show `look` at the cursor, given and updating the SGR state.
-// `run` tells a solid cell what follows it (see PutSolid).
-void TerminalRenderer::PutLook(Scratch& s, SgrState& sgr, Look look, SolidRun run) const {
+void TerminalRenderer::PutLook(Scratch& s, SgrState& sgr, Look look) const {
   const char32_t glyph = GlyphOf(look);
   if (glyph == U' ') {
-    PutSolid(s, sgr, PaperOf(look), run);
+    // A solid cell is a blank on its colour, never a full block: a terminal that draws the block
+    // from its font leaves seams of the paper between neighbouring blocks.
+    PutSgr(s, sgr, -1, PaperOf(look), -1);
+    s.Put(' ');
     return;
   }
   int ink = InkOf(look);
@@ -160,62 +164,6 @@ void TerminalRenderer::PutLook(Scratch& s, SgrState& sgr, Look look, SolidRun ru
   }
   PutSgr(s, sgr, ink, paper, LookBlinks(look));
   s.Put(Utf8Of(shown).View());
-}
-
-// A cell of one solid colour: a blank on that paper, or, on the alternate screen, a full block in
-// that ink. The block is taken when the ink already holds the colour, or when it comes out
-// shorter over the run of cells of this colour: a block costs three bytes to a blank's one, but
-// spares setting the paper back when the cell after the run wants the paper as it is. Keeping
-// both colours in play spares most colour changes where two colours alternate, as in the
-// pictures' dithering and the rain. The normal screen gets blanks only, so that the end screen
-// left behind is plain text.
-void TerminalRenderer::PutSolid(Scratch& s, SgrState& sgr, int color, SolidRun run) const {
-  bool block = false;
-  if (onAlternate_ && sgr.blink == 0 && sgr.paper != color) {
-    if (sgr.ink == color) {
-      block = true;
-    } else {
-      const size_t paperBack = run.afterColor >= 0 && run.afterColor == sgr.paper
-                                   ? SgrLength(SgrState{sgr.ink, color, 0}, -1, sgr.paper)
-                                   : 0;
-      const size_t onPaper = SgrLength(sgr, -1, color) + run.length + paperBack;
-      const size_t inInk = SgrLength(sgr, color, -1) + 3 * static_cast<size_t>(run.length);
-      block = inInk < onPaper;
-    }
-  }
-  if (block) {
-    PutSgr(s, sgr, color, -1, -1);
-    s.Put(Utf8Of(FullBlock).View());
-    return;
-  }
-  PutSgr(s, sgr, -1, color, -1);
-  s.Put(' ');
-}
-
-// How many bytes the SGR sequence from `sgr` to this ink and paper takes.
-size_t TerminalRenderer::SgrLength(SgrState sgr, int ink, int paper) const {
-  Scratch s;
-  PutSgr(s, sgr, ink, paper, -1);
-  return s.Length();
-}
-
-// The run of cells to be painted that starts with the solid cell at `row`, `column`.
-TerminalRenderer::SolidRun TerminalRenderer::SolidRunAt(int row, int column) const {
-  SolidRun run;
-  const Look look = wanted_[CellIndex(row, column)];
-  int next = column + 1;
-  for (; next < ScreenColumns; ++next) {
-    const size_t index = CellIndex(row, next);
-    if (wanted_[index] != look || shown_[index] == look) break;
-    ++run.length;
-  }
-  if (next < ScreenColumns) {
-    const size_t index = CellIndex(row, next);
-    if (wanted_[index] != shown_[index] && GlyphOf(wanted_[index]) == U' ') {
-      run.afterColor = PaperOf(wanted_[index]);
-    }
-  }
-  return run;
 }
 
 // The looks the terminal should show for `screen` in the current layout.
@@ -334,40 +282,65 @@ void TerminalRenderer::AdvanceCursor(int column) {
 }
 
 // Writes the cells of the picture whose wanted look differs from the shown one.
-// The pictures (blanks and blocks) row by row, where neighbours share runs and colours. On the
-// alternate screen the letters come after them, grouped by their colours, since there they stand
-// apart and change colour from one to the next (the credits rain); the text of the normal screen
-// is written in the order it is read.
+// On the normal screen, the changed cells in the order they are read. On the alternate screen,
+// the shorter of two orders: the pictures (blanks and blocks) row by row, where neighbours share
+// runs and colours, with the letters after them grouped by colour, since letters stand apart
+// and change colour from one to the next (the credits rain); or every changed cell grouped by
+// colour, which wins where the changes are runs apart from each other (the box dance), most of
+// all in the 256-colour and 24-bit tiers, whose colour changes are long.
 void TerminalRenderer::PaintChanges() {
-  for (int row = 0; row < layout_.rowsShown; ++row) {
-    PaintRow(row);
+  if (!onAlternate_) {
+    for (int row = 0; row < layout_.rowsShown; ++row) {
+      PaintRow(row, false);
+    }
+    return;
   }
-  PaintLetters();
+  const size_t start = out_.size();
+  const SgrState sgrBefore = sgr_;
+  const CursorState cursorBefore = cursor_;
+  shownBefore_ = shown_;
+  for (int row = 0; row < layout_.rowsShown; ++row) {
+    PaintRow(row, true);
+  }
+  PaintByColour(true);
+  const SgrState sgrAfter = sgr_;
+  const CursorState cursorAfter = cursor_;
+  screenOrder_.assign(out_, start);
+
+  out_.resize(start);
+  sgr_ = sgrBefore;
+  cursor_ = cursorBefore;
+  shown_ = shownBefore_;
+  PaintByColour(false);
+  if (out_.size() - start >= screenOrder_.size()) {
+    out_.resize(start);
+    out_ += screenOrder_;
+    sgr_ = sgrAfter;
+    cursor_ = cursorAfter;
+  }
 }
 
-// Writes the changed cells of picture row `row`, from left to right.
-void TerminalRenderer::PaintRow(int row) {
+// Writes the changed cells of picture row `row`, from left to right; with `lettersApart`, all but
+// the letters.
+void TerminalRenderer::PaintRow(int row, bool lettersApart) {
   for (int column = 0; column < ScreenColumns; ++column) {
     const size_t index = CellIndex(row, column);
-    if (wanted_[index] != shown_[index] && !(onAlternate_ && IsLetterLook(wanted_[index]))) {
+    if (wanted_[index] != shown_[index] && !(lettersApart && IsLetterLook(wanted_[index]))) {
       BringCursorTo(row, column);
       PaintCell(row, column);
     }
   }
 }
 
-// Writes the changed letter cells, one colour after the other, starting with the colours that
-// the terminal is set to now; within a colour, in the order of the screen.
-void TerminalRenderer::PaintLetters() {
-  if (!onAlternate_) {
-    return;
-  }
+// Writes the changed cells (with `lettersOnly`, the letters), one colour after the other,
+// starting with the colours that the terminal is set to now; within a colour, in screen order.
+void TerminalRenderer::PaintByColour(bool lettersOnly) {
   size_t count = 0;
   const int cells = layout_.rowsShown * ScreenColumns;
   for (int index = 0; index < cells; ++index) {
     const auto at = static_cast<size_t>(index);
-    if (wanted_[at] != shown_[at] && IsLetterLook(wanted_[at])) {
-      letters_[count++] = static_cast<int16_t>(index);
+    if (wanted_[at] != shown_[at] && (!lettersOnly || IsLetterLook(wanted_[at]))) {
+      byColour_[count++] = static_cast<int16_t>(index);
     }
   }
   const Look currentPen =
@@ -376,11 +349,11 @@ void TerminalRenderer::PaintLetters() {
     const Look pen = PenOf(wanted_[static_cast<size_t>(index)]);
     return std::tuple(pen != currentPen, pen, index);
   };
-  std::sort(letters_.begin(), letters_.begin() + static_cast<std::ptrdiff_t>(count),
+  std::sort(byColour_.begin(), byColour_.begin() + static_cast<std::ptrdiff_t>(count),
             [&](int16_t a, int16_t b) { return key(a) < key(b); });
   for (size_t i = 0; i < count; ++i) {
-    const int row = letters_[i] / ScreenColumns;
-    const int column = letters_[i] % ScreenColumns;
+    const int row = byColour_[i] / ScreenColumns;
+    const int column = byColour_[i] % ScreenColumns;
     BringCursorTo(row, column);
     PaintCell(row, column);
   }
@@ -430,7 +403,7 @@ bool TerminalRenderer::PutGapRewrite(Scratch& s, SgrState& sgr, int row, int gap
     if (s.Length() > 12) {
       return false;
     }
-    PutLook(s, sgr, shown_[CellIndex(row, k)], SolidRun{});
+    PutLook(s, sgr, shown_[CellIndex(row, k)]);
   }
   return true;
 }
@@ -441,7 +414,7 @@ void TerminalRenderer::PaintCell(int row, int column) {
   const size_t index = CellIndex(row, column);
   const Look look = wanted_[index];
   Scratch s;
-  PutLook(s, sgr_, look, GlyphOf(look) == U' ' ? SolidRunAt(row, column) : SolidRun{});
+  PutLook(s, sgr_, look);
   Emit(s);
   shown_[index] = look;
   AdvanceCursor(layout_.columnOffset + column + 1);
@@ -480,7 +453,8 @@ TerminalRenderer::TerminalRenderer(ColorMode colorMode, TerminalSize size)
     : colorMode_(colorMode), size_(size) {
   shown_.fill(UnknownLook);
   // The largest refresh: every cell of the 80 x 50 screen with two 24-bit colours and a glyph.
-  out_.reserve(256 * 1024);
+  out_.reserve(OutputReserveBytes);
+  screenOrder_.reserve(OutputReserveBytes);
 }
 
 void TerminalRenderer::Repaint(TerminalSize size) {

@@ -58,17 +58,7 @@ class TerminalRenderer {
 
   void ComputeWanted(const TextScreen& screen);
   void PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int blink) const;
-  // What follows a solid cell on its row among the cells being painted: how many more cells of
-  // its colour, and the solid colour of the cell after them (-1: none, or not solid).
-  struct SolidRun {
-    int length = 1;
-    int afterColor = -1;
-  };
-
-  void PutLook(Scratch& s, SgrState& sgr, Look look, SolidRun run) const;
-  void PutSolid(Scratch& s, SgrState& sgr, int color, SolidRun run) const;
-  size_t SgrLength(SgrState sgr, int ink, int paper) const;
-  SolidRun SolidRunAt(int row, int column) const;
+  void PutLook(Scratch& s, SgrState& sgr, Look look) const;
   static void PutAbsoluteMove(Scratch& s, int row, int column);
   static void PutCursorStep(Scratch& s, int distance, char final);
   bool PutRelativeMove(Scratch& s, int row, int column) const;
@@ -76,8 +66,8 @@ class TerminalRenderer {
   void PutMove(Scratch& s, int row, int column);
   void AdvanceCursor(int column);
   void PaintChanges();
-  void PaintRow(int row);
-  void PaintLetters();
+  void PaintRow(int row, bool lettersApart);
+  void PaintByColour(bool lettersOnly);
   bool CursorStandsAt(int row, int column) const;
   void BringCursorTo(int row, int column);
   bool PutGapRewrite(Scratch& s, SgrState& sgr, int row, int gapStart, int column) const;
@@ -98,7 +88,12 @@ class TerminalRenderer {
   CursorState cursor_{};
   std::array<Look, MaxScreenCells> shown_{};
   std::array<Look, MaxScreenCells> wanted_{};
-  std::array<int16_t, MaxScreenCells> letters_{};  // the letter cells of one refresh, by colour
+  // The second paint order of a refresh on the alternate screen: the cells in colour order, what
+  // the terminal showed before, and the bytes of the first order, all kept for every refresh so
+  // that choosing allocates nothing.
+  std::array<int16_t, MaxScreenCells> byColour_{};
+  std::array<Look, MaxScreenCells> shownBefore_{};
+  std::string screenOrder_;
   std::string out_;
 };
 
