@@ -195,7 +195,9 @@ KeyScan ScanSs3(std::string_view bytes, bool settled) {
 
 // A control string (DCS "ESC P", OSC "ESC ]", APC "ESC _", PM "ESC ^", SOS "ESC X"), as terminals
 // send in reply to queries: up to its string terminator "ESC \\" (or BEL, which ends an OSC too),
-// consumed whole and giving no key. One cut off waits for the rest until the input settles.
+// consumed whole and giving no key. An Esc that starts anything but the terminator breaks the
+// string off there, as terminals do, so a key that follows a broken string is still read. One cut
+// off waits for the rest until the input settles.
 bool OpensControlString(unsigned char second) {
   return second == 'P' || second == ']' || second == '_' || second == '^' || second == 'X';
 }
@@ -203,7 +205,9 @@ bool OpensControlString(unsigned char second) {
 KeyScan ScanControlString(std::string_view bytes, bool settled) {
   for (size_t i = 2; i < bytes.size(); ++i) {
     if (bytes[i] == '\a') return Key("", i + 1);
-    if (bytes[i] == EscByte && i + 1 < bytes.size() && bytes[i + 1] == '\\') return Key("", i + 2);
+    if (bytes[i] == EscByte && i + 1 < bytes.size()) {
+      return Key("", bytes[i + 1] == '\\' ? i + 2 : i);
+    }
   }
   if (!settled && bytes.size() < LongestControlString) return Wait();
   return Key("", bytes.size());

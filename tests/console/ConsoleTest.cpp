@@ -322,6 +322,31 @@ TEST(Console, PollKeyTakesOneKeyPerCallAndNeverWaits) {
   EXPECT_EQ(keys, (std::vector<std::string>{"q", std::string("\0H", 2), "\r", ""}));
 }
 
+// The terminal's replies to the colour query may come after the wait for them is over, among
+// keys the viewer types, each in pieces over several reads: the replies are never keys (DA1's
+// digits would choose at the start menu) and the keys keep their order.
+TEST(Console, LateRepliesAmongTypedKeysGiveOnlyTheKeys) {
+  SimulationScript script;
+  script.input = {
+      {0.200, "2"},
+      {0.210, "\x1bP1$r0;38:2"},
+      {0.215, "::1:2:3m\x1b"},
+      {0.220, "\\x"},
+      {0.240, "\x1b["},
+      {0.245, "A\x1b[?64;1;2;6;9;15;16;"},
+      {0.250, "17;18;21;22;28c"},
+      {0.260, "\x1b[?1;2c1"},
+  };
+  std::vector<std::string> keys;
+  Simulate(script, [&] {
+    while (SimulatedSeconds() < 0.5) {
+      AwaitClockStepOrKey();
+      if (std::string key = PollKey(); !key.empty()) keys.push_back(key);
+    }
+  });
+  EXPECT_EQ(keys, (std::vector<std::string>{"2", "x", std::string("\0H", 2), "1"}));
+}
+
 TEST(Console, ALoneEscIsAKeyOnceTheInputHasSettled) {
   SimulationScript script;
   script.input = {{0.0, "\x1b"}};

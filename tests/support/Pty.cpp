@@ -51,7 +51,9 @@ std::vector<std::string> DemoEnvironment(const PtyOptions& options) {
     }
     entries.emplace_back(text);
   }
-  entries.emplace_back("TERM=xterm-256color");
+  if (options.term) {
+    entries.push_back("TERM=" + *options.term);
+  }
   for (const std::string& entry : options.environment) {
     entries.push_back(entry);
   }
@@ -77,6 +79,13 @@ int RunChildMain(const std::function<int()>& childMain) noexcept { return childM
     }
     close(file);
   }
+  if (options.stderrToFile) {
+    const int file = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || dup2(file, STDERR_FILENO) < 0) {
+      _exit(126);
+    }
+    close(file);
+  }
   // The deadly-signal tests would otherwise leave core files behind.
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
@@ -98,8 +107,12 @@ int RunChildMain(const std::function<int()>& childMain) noexcept { return childM
   }
   envp.push_back(nullptr);
   char binary[] = QUIET_RAIN_BINARY;
-  char* argv[] = {binary, nullptr};
-  execve(binary, argv, envp.data());
+  std::vector<char*> argv = {binary};
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  execve(binary, argv.data(), envp.data());
   _exit(127);
 }
 

@@ -16,14 +16,19 @@
 struct PtyOptions {
   int rows = 50;
   int columns = 80;
-  // Extra environment entries, "NAME=value"; TERM is xterm-256color and COLORTERM unset unless
-  // given here.
+  // Extra environment entries, "NAME=value"; COLORTERM is unset unless given here.
   std::vector<std::string> environment;
+  // The demo's TERM; nullopt leaves TERM unset.
+  std::optional<std::string> term = "xterm-256color";
+  // The demo's command-line arguments.
+  std::vector<std::string> arguments;
   // Link the built pictures (build/pictures/*.raw) into the demo's working directory; without
   // them the demo stops with "File not found" when the first picture is due.
   bool linkPictures = true;
   // Standard output goes to a file instead of the terminal.
   bool stdoutToFile = false;
+  // Standard error goes to a file instead of the terminal.
+  bool stderrToFile = false;
   // Signals ignored when the demo starts, as nohup leaves SIGHUP.
   std::vector<int> ignoredSignals;
   // Run the demo as a job of a shell-like parent in the same session: its own process group,
@@ -68,9 +73,11 @@ class PtyProcess {
   int StatusFlagsBefore() const { return flagsBefore_; }
   // Suspends or resumes the terminal's output, as a terminal that stops reading would.
   void SuspendOutput(bool suspended) const;
-  // The working directory the demo runs in and the file its stdout went to (stdoutToFile).
+  // The working directory the demo runs in and the files its stdout and stderr went to
+  // (stdoutToFile, stderrToFile).
   const std::string& Directory() const { return directory_; }
   std::string StdoutFile() const { return directory_ + "/stdout.txt"; }
+  std::string StderrFile() const { return directory_ + "/stderr.txt"; }
 
   // Waits until the output so far meets `condition`; false on timeout.
   bool WaitFor(const std::function<bool(const std::string& output)>& condition,

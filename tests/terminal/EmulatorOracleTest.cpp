@@ -1,7 +1,7 @@
 // The oracle for the terminal renderer: a whole simulated run, every refresh's bytes fed into
 // libvterm of the simulated terminal's size, and after every refresh the screen libvterm shows
-// compared with the emulated screen, cell by cell, glyph and colour, in both colour modes and in
-// the full view (80 x 50), the half-block view (80 x 25, 80 x 24) and across resizes.
+// compared with the emulated screen, cell by cell, glyph and colour, in all three colour modes and
+// in the full view (80 x 50), the half-block view (80 x 25, 80 x 24) and across resizes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -381,6 +381,10 @@ TEST(EmulatorOracle, FullViewAnsi16) {
   RunCase({"full view, 16 colours", ColorMode::Ansi16, {80, 50}, {}, false});
 }
 
+TEST(EmulatorOracle, FullViewIndexed256) {
+  RunCase({"full view, 256 colours", ColorMode::Indexed256, {80, 50}, {}, false});
+}
+
 TEST(EmulatorOracle, HalfBlockView25RowsTrueColor) {
   RunCase({"half blocks 80 x 25, 24-bit", ColorMode::TrueColor, {80, 25}, {}, false});
 }
@@ -393,6 +397,10 @@ TEST(EmulatorOracle, HalfBlockView25RowsAnsi16) {
   RunCase({"half blocks 80 x 25, 16 colours", ColorMode::Ansi16, {80, 25}, {}, false});
 }
 
+TEST(EmulatorOracle, HalfBlockView24RowsIndexed256) {
+  RunCase({"half blocks 80 x 24, 256 colours", ColorMode::Indexed256, {80, 24}, {}, false});
+}
+
 TEST(EmulatorOracle, ResizesDuringTheRun) {
   RunCase({"resizes, 16 colours", ColorMode::Ansi16, {80, 50}, Resizes, false});
   RunCase({"resizes, 24-bit", ColorMode::TrueColor, {80, 25}, Resizes, false});
@@ -401,6 +409,7 @@ TEST(EmulatorOracle, ResizesDuringTheRun) {
 TEST(EmulatorOracle, WholeDemoFullView) {
   RunCase({"demo, full view, 24-bit", ColorMode::TrueColor, {80, 50}, {}, true});
   RunCase({"demo, full view, 16 colours", ColorMode::Ansi16, {80, 50}, {}, true});
+  RunCase({"demo, full view, 256 colours", ColorMode::Indexed256, {80, 50}, {}, true});
 }
 
 TEST(EmulatorOracle, WholeDemoHalfBlockView) {

@@ -1,5 +1,5 @@
 // The key parser on tables of byte sequences: what each sequence gives and how much it consumes,
-// settled (the Esc timeout has passed) and not yet settled.
+// settled (the Esc timeout has passed) and not yet settled; terminal replies among the keys.
 #include "terminal/KeyParser.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Malformed UTF-8 gives "?" for the bytes up to where it breaks.
         Case{"\x80", "?", 1}, Case{"\xff", "?", 1}, Case{"\xc0\x80", "?", 1},
         Case{"\xe0\x80\x80", "?", 3}, Case{"\xed\xa0\x80", "?", 3}, Case{"\xc3z", "?", 1},
-        Case{"\xf4\x90\x80\x80", "?", 4}));
+        Case{"\xf4\x90\x80\x80", "?", 4},
+        // Control strings, as terminals send in reply to queries, are consumed whole up to their
+        // terminator and give no key: DCS (the DECRQSS reply), OSC ended by BEL or by ST, APC
+        // (kitty's graphics reply), PM and SOS. What follows the terminator stays.
+        Case{E + "P1$r0;38:2::1:2:3m" + E + "\\", "", 21}, Case{E + "P1$r0m" + E + "\\q", "", 9},
+        Case{E + "]11;rgb:0000/0000/0000\a", "", 24},
+        Case{E + "]11;rgb:0000/0000/0000" + E + "\\", "", 25},
+        Case{E + "_Gi=31;OK" + E + "\\" + E + "[A", "", 12}, Case{E + "^x" + E + "\\", "", 5},
+        Case{E + "Xx" + E + "\\", "", 5},
+        // The DA1 reply is a CSI sequence of no key, digits "1" and "2" and all.
+        Case{E + "[?64;1;2;6;9;15;16;17;18;21;22;28c", "", 35}, Case{E + "[?1;2c", "", 7}));
 
 class CutOffSequence : public ::testing::TestWithParam<Case> {};
 
@@ -111,7 +121,13 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, CutOffSequence,
                                            Case{E + "O", "", 2}, Case{E + "[1", "", 3},
                                            Case{E + "[1;5", "", 5}, Case{E + "[[", "", 3},
                                            Case{E + "O5", "", 3}, Case{"\xc3", "?", 1},
-                                           Case{"\xe2\x96", "?", 2}, Case{"\xf0\x9f\x98", "?", 3}));
+                                           Case{"\xe2\x96", "?", 2}, Case{"\xf0\x9f\x98", "?", 3},
+                                           // Control strings cut off, even in their terminator,
+                                           // wait; settled, what came is dropped.
+                                           Case{E + "P", "", 2}, Case{E + "P1$r0;38:2", "", 11},
+                                           Case{E + "P1$r0m" + E, "", 8},
+                                           Case{E + "]11;rgb:00", "", 11},
+                                           Case{E + "_Gi=31", "", 7}));
 
 TEST(KeyParser, EmptyInputGivesNothing) {
   for (bool settled : {false, true}) {
@@ -129,6 +145,8 @@ TEST(KeyParser, EndlessSequenceIsDroppedWithoutWaiting) {
   EXPECT_EQ(scan.key, "");
   const std::string ss3Flood = E + "O" + std::string(200, '5');
   EXPECT_GT(ScanKey(ss3Flood, false).consumed, 0u);
+  const std::string dcsFlood = E + "P" + std::string(2000, 'x');
+  EXPECT_GT(ScanKey(dcsFlood, false).consumed, 0u);
 }
 
 // Parsing any stream key by key consumes it all, each step moving on, and every key is either a
@@ -149,6 +167,38 @@ TEST(KeyParser, StreamOfMixedInputSplitsIntoWholeKeys) {
   ASSERT_EQ(keys.size(), expected.size());
   for (size_t i = 0; i < keys.size(); ++i)
     EXPECT_EQ(Printable(keys[i]), Printable(expected[i])) << i;
+}
+
+// A key that follows a reply is read as that key, whichever reply it follows, and the replies
+// give no key of their own.
+TEST(KeyParser, KeysAroundRepliesAreReadAsThemselves) {
+  const std::string stream =
+      "2" + E + "P1$r0;38:2::1:2:3m" + E + "\\" + "x" + E + "[?64;1;2;6;9;15;16;17;18;21;22;28c" +
+      E + "[A" + E + "]11;rgb:0000/0000/0000\a" + E + "x" + E + "_Gi=31;OK" + E + "\\" + "\r";
+  std::vector<std::string> keys;
+  std::string_view rest = stream;
+  while (!rest.empty()) {
+    const KeyScan scan = ScanKey(rest, false);
+    ASSERT_GT(scan.consumed, 0u) << "waits at " << stream.size() - rest.size();
+    if (!scan.key.empty()) keys.push_back(scan.key);
+    rest.remove_prefix(scan.consumed);
+  }
+  const std::vector<std::string> expected{"2", "x", Ext(72), E, "x", "\r"};
+  ASSERT_EQ(keys.size(), expected.size());
+  for (size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(Printable(keys[i]), Printable(expected[i])) << i;
+}
+
+// A control string that an Esc breaks off ends there, as it does in a terminal: the key whose
+// sequence that Esc begins is still read, and so is the key after it.
+TEST(KeyParser, AnEscBreaksAControlStringOffBeforeTheKeyItStarts) {
+  const std::string stream = E + "P1$r0;38:2" + E + "[A" + "z";
+  const KeyScan broken = ScanKey(stream, false);
+  EXPECT_EQ(broken.consumed, 11u);
+  EXPECT_EQ(broken.key, "");
+  const KeyScan up = ScanKey(std::string_view(stream).substr(broken.consumed), false);
+  EXPECT_EQ(Printable(up.key), Printable(Ext(72)));
+  EXPECT_EQ(up.consumed, 3u);
 }
 
 }  // namespace

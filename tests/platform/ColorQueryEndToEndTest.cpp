@@ -1,0 +1,425 @@
+// The colour query at start, end to end: the real demo binary on a pseudo-terminal that answers
+// as a given terminal would (or not at all), the colour tier read back from the SGR sequences it
+// draws with, keys typed during the query, and the starts that are refused before the terminal is
+// touched (TERM=dumb, a wrong command line).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/Pty.h"
+#include "tests/support/VtermScreen.h"
+
+namespace {
+
+// Spelt out here rather than taken from the demo's headers: these are the bytes a terminal gets,
+// and the replies below answer exactly them (a 24-bit colour 1, 2, 3, DECRQSS for SGR, DA1).
+constexpr std::string_view Query = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
+constexpr std::string_view QueryRequest = "\x1bP$qm";
+
+constexpr std::string_view Menu = "Enter your choise:";
+constexpr std::string_view EnterAlternate = "\x1b[?1049h";
+constexpr std::string_view FrameEnd = "\x1b[?2026l";
+constexpr double StartSeconds = 5.0;  // generous for a sanitizer build on a busy machine
+constexpr double EndSeconds = 5.0;
+
+// The demo waits this long for replies that never come; the menu must follow within the
+// allowance, whatever the machine's noise adds to the wait.
+constexpr double QueryLimitSeconds = 0.1;
+constexpr double MenuAllowanceSeconds = 0.2;
+// A terminal that answers ends the wait with its DA1 reply: the menu then comes well before the
+// limit would have passed.
+constexpr double AnsweredMenuSeconds = 0.09;
+
+// The answers of the terminals the demo meets: the SGR state with the colour given back (or not),
+// and the device attributes that close the round.
+constexpr char XtermSgr[] = "\x1bP1$r0;38:2::1:2:3m\x1b\\";
+constexpr char XtermDa1[] = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+constexpr char KittySgr[] = "\x1bP1$r38:2:1:2:3m\x1b\\";
+constexpr char KittyDa1[] = "\x1b[?62;c";
+constexpr char XtermJsSgr[] = "\x1bP1$r0m\x1b\\";
+constexpr char XtermJsDa1[] = "\x1b[?1;2c";
+
+double Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void SleepUntil(double seconds) {
+  const double left = seconds - Now();
+  if (left > 0) {
+    const timespec pause{0, static_cast<long>(left * 1e9)};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+enum class Tier { Ansi16, Indexed256, TrueColor };
+
+const char* TierName(Tier tier) {
+  switch (tier) {
+    case Tier::Ansi16: return "16 colours";
+    case Tier::Indexed256: return "256 colours";
+    case Tier::TrueColor: return "24-bit colour";
+  }
+  return "?";
+}
+
+// Black paper, as each tier writes it: what the block screen starts with.
+const char* BlackPaper(Tier tier) {
+  switch (tier) {
+    case Tier::Ansi16: return "40";
+    case Tier::Indexed256: return "48;5;16";
+    case Tier::TrueColor: return "48;2;0;0;0";
+  }
+  return "?";
+}
+
+bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+
+// The colours set by the SGR sequences in `output`, one entry per colour: "38;5;248",
+// "48;2;0;0;0", "40". Parameters that set no colour (reset, blink, the default colours) are left
+// out; anything this reading does not know is kept as it stands, so that it fails every tier.
+std::vector<std::string> SgrColors(std::string_view output) {
+  std::vector<std::string> colors;
+  size_t at = 0;
+  while ((at = output.find("\x1b[", at)) != std::string_view::npos) {
+    size_t end = at + 2;
+    while (end < output.size() && output[end] >= 0x30 && output[end] <= 0x3F) {
+      ++end;
+    }
+    if (end >= output.size() || output[end] != 'm') {
+      at = end;
+      continue;
+    }
+    std::vector<std::string> parameters;
+    std::istringstream list(std::string(output.substr(at + 2, end - at - 2)));
+    for (std::string parameter; std::getline(list, parameter, ';');) {
+      parameters.push_back(parameter);
+    }
+    for (size_t i = 0; i < parameters.size(); ++i) {
+      const std::string& parameter = parameters[i];
+      if ((parameter == "38" || parameter == "48") && i + 1 < parameters.size()) {
+        const size_t count = parameters[i + 1] == "2" ? 5 : parameters[i + 1] == "5" ? 3 : 2;
+        std::string color = parameter;
+        for (size_t j = i + 1; j < i + count && j < parameters.size(); ++j) {
+          color += ";" + parameters[j];
+        }
+        colors.push_back(color);
+        i += count - 1;
+        continue;
+      }
+      const bool number =
+          !parameter.empty() && parameter.find_first_not_of("0123456789") == std::string::npos;
+      const int value = number ? std::stoi(parameter) : -1;
+      if (value == 0 || value == 5 || value == 25 || value == 39 || value == 49 ||
+          parameter.empty()) {
+        continue;
+      }
+      colors.push_back(parameter);
+    }
+    at = end + 1;
+  }
+  return colors;
+}
+
+std::optional<Tier> TierOf(const std::string& color) {
+  if (color.starts_with("38;5;") || color.starts_with("48;5;")) {
+    return Tier::Indexed256;
+  }
+  if (color.starts_with("38;2;") || color.starts_with("48;2;")) {
+    return Tier::TrueColor;
+  }
+  if (color.find_first_not_of("0123456789") == std::string::npos) {
+    const int value = std::stoi(color);
+    if (InRange(value, 30, 37) || InRange(value, 40, 47) || InRange(value, 90, 97) ||
+        InRange(value, 100, 107)) {
+      return Tier::Ansi16;
+    }
+  }
+  return std::nullopt;
+}
+
+// Every colour drawn with after `from` is of `tier`, and the block screen's black paper is among
+// them in that tier's form.
+void ExpectTier(const std::string& output, size_t from, Tier tier) {
+  const std::vector<std::string> colors = SgrColors(std::string_view(output).substr(from));
+  ASSERT_FALSE(colors.empty()) << "no colours drawn";
+  std::set<std::string> foreign;
+  for (const std::string& color : colors) {
+    if (TierOf(color) != tier) {
+      foreign.insert(color);
+    }
+  }
+  std::string listed;
+  for (const std::string& color : foreign) {
+    listed += " " + color;
+  }
+  EXPECT_TRUE(foreign.empty()) << "expected " << TierName(tier) << ", also drawn with:" << listed;
+  const size_t alternate = output.find(EnterAlternate, from);
+  ASSERT_NE(alternate, std::string::npos) << "no block screen";
+  const std::vector<std::string> onBlocks = SgrColors(std::string_view(output).substr(alternate));
+  EXPECT_NE(std::find(onBlocks.begin(), onBlocks.end(), BlackPaper(tier)), onBlocks.end())
+      << "the block screen has no black paper as " << BlackPaper(tier);
+}
+
+// The normal screen just before the block screen: the menu once, and nothing else. A reply byte
+// taken for a key would print the menu again, and one echoed would stand there as text ("$r",
+// "64;1").
+void ExpectOnlyTheMenu(const std::string& output) {
+  const size_t alternate = output.find(EnterAlternate);
+  ASSERT_NE(alternate, std::string::npos);
+  VtermScreen screen(50, 80);
+  screen.Feed(std::string_view(output).substr(0, alternate));
+  const std::vector<std::string> menu = {std::string(Menu), "(1) No screen.", "(2) No sound."};
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    const std::string text = screen.RowText(row);
+    EXPECT_EQ(text, row <= 3 ? menu[static_cast<size_t>(row - 1)] : "") << "row " << row;
+  }
+}
+
+struct ColorCase {
+  const char* name;
+  std::optional<std::string> term;
+  std::vector<std::string> environment;
+  std::vector<std::string> arguments;
+  bool queried;
+  // Written once the query has come and at least 10 ms have passed since the start, each piece
+  // 10 ms after the one before; empty for a terminal that answers nothing.
+  std::vector<std::string> answer;
+  bool keyInAnswer;  // the "2" that starts the pictures is among the answer's bytes
+  Tier tier;
+};
+
+void PrintTo(const ColorCase& c, std::ostream* out) { *out << c.name; }
+
+// Whether the answer holds a DA1 reply, the one that closes the round.
+bool AnswerCloses(const ColorCase& c) {
+  return std::any_of(c.answer.begin(), c.answer.end(), [](const std::string& piece) {
+    return piece.find("\x1b[?") != std::string::npos;
+  });
+}
+
+class ColorTier : public ::testing::TestWithParam<ColorCase> {};
+
+// From the start to the key stop on the block screen: the query (or none), the menu on time,
+// every colour in the tier the terminal earned, and the terminal given back.
+TEST_P(ColorTier, DrawsInTheTierTheTerminalEarned) {
+  const ColorCase& c = GetParam();
+  PtyOptions options;
+  options.term = c.term;
+  options.environment = c.environment;
+  options.arguments = c.arguments;
+  const double start = Now();
+  PtyProcess pty(options);
+
+  size_t queryEnd = 0;
+  double querySeen = 0;
+  if (c.queried) {
+    ASSERT_TRUE(pty.WaitForOutput(Query, StartSeconds)) << "no query; output: " << pty.Output();
+    querySeen = Now();
+    queryEnd = pty.Output().find(Query) + Query.size();
+    SleepUntil(start + 0.01);
+    for (size_t piece = 0; piece < c.answer.size(); ++piece) {
+      if (piece > 0) {
+        SleepUntil(Now() + 0.01);
+      }
+      ASSERT_TRUE(pty.Send(c.answer[piece]));
+    }
+  }
+  const bool menuShown = pty.WaitFor(
+      [&](const std::string& output) {
+        const size_t menu = output.find(Menu);
+        return menu != std::string::npos && output.find(FrameEnd, menu) != std::string::npos;
+      },
+      StartSeconds);
+  const double menuSeen = Now();
+  ASSERT_TRUE(menuShown) << "no menu; output: " << pty.Output();
+  const std::string& output = pty.Output();
+  if (c.queried) {
+    EXPECT_LT(output.find(Query), output.find(Menu)) << "the query came after the menu";
+    if (!AnswerCloses(c)) {
+      EXPECT_GE(menuSeen - start, QueryLimitSeconds)
+          << "the terminal had no time to answer: menu after " << menuSeen - start << " s";
+      EXPECT_LT(menuSeen - start, MenuAllowanceSeconds)
+          << "the menu came late: after " << menuSeen - start << " s";
+    } else {
+      EXPECT_LT(menuSeen - querySeen, AnsweredMenuSeconds)
+          << "the answer did not end the wait: menu " << menuSeen - querySeen
+          << " s after the query";
+    }
+  } else {
+    EXPECT_EQ(output.find(QueryRequest), std::string::npos) << "asked although told";
+    EXPECT_EQ(output.find("\x1b[c"), std::string::npos) << "asked although told";
+  }
+
+  if (!c.keyInAnswer) {
+    ASSERT_TRUE(pty.Send("2"));
+  }
+  ASSERT_TRUE(pty.WaitForOutput(EnterAlternate, StartSeconds)) << "no block screen";
+  ASSERT_TRUE(pty.Send("x"));
+  const std::optional<int> status = pty.WaitForExit(EndSeconds);
+  ASSERT_TRUE(status.has_value()) << "still running after the key stop";
+  EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
+  ExpectTerminalGivenBack(pty);
+  ExpectTier(pty.Output(), queryEnd, c.tier);
+  ExpectOnlyTheMenu(pty.Output());
+}
+
+const std::vector<std::string> None;
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ColorTier,
+    ::testing::Values(
+        ColorCase{
+            "Silent256Color", "xterm-256color", None, None, true, {}, false, Tier::Indexed256},
+        ColorCase{"SilentXterm", "xterm", None, None, true, {}, false, Tier::Ansi16},
+        ColorCase{"SilentNoTerm", std::nullopt, None, None, true, {}, false, Tier::Ansi16},
+        ColorCase{"Xterm",
+                  "xterm-256color",
+                  None,
+                  None,
+                  true,
+                  {std::string(XtermSgr) + XtermDa1},
+                  false,
+                  Tier::TrueColor},
+        ColorCase{"XtermPlainTerm",
+                  "xterm",
+                  None,
+                  None,
+                  true,
+                  {std::string(XtermSgr) + XtermDa1},
+                  false,
+                  Tier::TrueColor},
+        ColorCase{"Kitty",
+                  "xterm-kitty",
+                  None,
+                  None,
+                  true,
+                  {std::string(KittySgr) + KittyDa1},
+                  false,
+                  Tier::TrueColor},
+        ColorCase{"XtermJs",
+                  "xterm-256color",
+                  None,
+                  None,
+                  true,
+                  {std::string(XtermJsSgr) + XtermJsDa1},
+                  false,
+                  Tier::Indexed256},
+        // The reply comes in pieces, cut inside the control string: it is read as one.
+        ColorCase{"XtermInPieces",
+                  "xterm-256color",
+                  None,
+                  None,
+                  true,
+                  {"\x1bP1$r0;38:2:", ":1:2:3m\x1b", std::string("\\") + XtermDa1},
+                  false,
+                  Tier::TrueColor},
+        // Keys typed during the query: before any reply, and between the replies.
+        ColorCase{
+            "KeyBeforeSilence", "xterm-256color", None, None, true, {"2"}, true, Tier::Indexed256},
+        ColorCase{"KeyBeforeXterm",
+                  "xterm-256color",
+                  None,
+                  None,
+                  true,
+                  {"2", std::string(XtermSgr) + XtermDa1},
+                  true,
+                  Tier::TrueColor},
+        ColorCase{"KeyAmidXterm",
+                  "xterm-256color",
+                  None,
+                  None,
+                  true,
+                  {std::string(XtermSgr) + "2" + XtermDa1},
+                  true,
+                  Tier::TrueColor},
+        // What the environment or the command line settles is not asked.
+        ColorCase{"ColorTermTruecolor",
+                  "xterm-256color",
+                  {"COLORTERM=truecolor"},
+                  None,
+                  false,
+                  {},
+                  false,
+                  Tier::TrueColor},
+        ColorCase{"TermDirect", "xterm-direct", None, None, false, {}, false, Tier::TrueColor},
+        ColorCase{
+            "Forced16", "xterm-256color", None, {"--colors", "16"}, false, {}, false, Tier::Ansi16},
+        ColorCase{
+            "Forced256", "xterm", None, {"--colors", "256"}, false, {}, false, Tier::Indexed256},
+        // A 24-bit COLORTERM loses to the user's choice too.
+        ColorCase{"Forced256OverTruecolor",
+                  "xterm",
+                  {"COLORTERM=truecolor"},
+                  {"--colors=256"},
+                  false,
+                  {},
+                  false,
+                  Tier::Indexed256}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+  const char* name;
+  std::optional<std::string> term;
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::vector<std::string> named;  // words the line on stderr must hold
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedStart : public ::testing::TestWithParam<RefusalCase> {};
+
+// A start that cannot go on ends at once with one line on stderr, before the terminal is touched:
+// nothing is written to it, and its modes are as they were.
+TEST_P(RefusedStart, EndsAtOnceWithOneLineAndLeavesTheTerminalAlone) {
+  const RefusalCase& c = GetParam();
+  PtyOptions options;
+  options.term = c.term;
+  options.arguments = c.arguments;
+  options.stderrToFile = true;
+  const double start = Now();
+  PtyProcess pty(options);
+  const std::optional<int> status = pty.WaitForExit(EndSeconds);
+  const double seconds = Now() - start;
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(ExitedWith(*status, c.exitCode)) << DescribeStatus(*status);
+  // Well under the query's wait: nothing was asked or waited for.
+  EXPECT_LT(seconds, 0.5);
+  EXPECT_EQ(pty.Output(), "");
+  ExpectTerminalGivenBack(pty);
+
+  std::ifstream file(pty.StderrFile(), std::ios::binary);
+  const std::string standardError((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+  ASSERT_FALSE(standardError.empty());
+  EXPECT_EQ(standardError.find('\n'), standardError.size() - 1) << standardError;
+  for (const std::string& word : c.named) {
+    EXPECT_NE(standardError.find(word), std::string::npos) << standardError;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, RefusedStart,
+    ::testing::Values(
+        RefusalCase{"DumbTerminal", "dumb", {}, 255, {"TERM", "dumb"}},
+        RefusalCase{
+            "BadColors", "xterm-256color", {"--colors", "purple"}, 2, {"--colors", "purple"}},
+        RefusalCase{"UnknownArgument", "xterm-256color", {"--bogus"}, 2, {"--bogus"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
