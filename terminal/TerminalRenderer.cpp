@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <tuple>
 
 #include "pc/Cp437.h"
 #include "terminal/Palette256.h"
@@ -335,25 +334,25 @@ void TerminalRenderer::PaintRow(int row, bool lettersApart) {
 // Writes the changed cells (with `lettersOnly`, the letters), one colour after the other,
 // starting with the colours that the terminal is set to now; within a colour, in screen order.
 void TerminalRenderer::PaintByColour(bool lettersOnly) {
+  // Each cell as one number that sorts as wanted: whether its colours differ from the terminal's
+  // now, then its colours, then its place on the screen.
+  const Look currentPen =
+      PenOf(MakeLook(0, std::max(sgr_.ink, 0), std::max(sgr_.paper, 0), std::max(sgr_.blink, 0)));
   size_t count = 0;
   const int cells = layout_.rowsShown * ScreenColumns;
   for (int index = 0; index < cells; ++index) {
     const auto at = static_cast<size_t>(index);
     if (wanted_[at] != shown_[at] && (!lettersOnly || IsLetterLook(wanted_[at]))) {
-      byColour_[count++] = static_cast<int16_t>(index);
+      const Look pen = PenOf(wanted_[at]);
+      byColour_[count++] = (uint64_t{pen != currentPen} << 48) | (uint64_t{pen} << 16) |
+                           static_cast<uint64_t>(index);
     }
   }
-  const Look currentPen =
-      PenOf(MakeLook(0, std::max(sgr_.ink, 0), std::max(sgr_.paper, 0), std::max(sgr_.blink, 0)));
-  const auto key = [&](int16_t index) {
-    const Look pen = PenOf(wanted_[static_cast<size_t>(index)]);
-    return std::tuple(pen != currentPen, pen, index);
-  };
-  std::sort(byColour_.begin(), byColour_.begin() + static_cast<std::ptrdiff_t>(count),
-            [&](int16_t a, int16_t b) { return key(a) < key(b); });
+  std::sort(byColour_.begin(), byColour_.begin() + static_cast<std::ptrdiff_t>(count));
   for (size_t i = 0; i < count; ++i) {
-    const int row = byColour_[i] / ScreenColumns;
-    const int column = byColour_[i] % ScreenColumns;
+    const auto index = static_cast<int>(byColour_[i] & 0xFFFF);
+    const int row = index / ScreenColumns;
+    const int column = index % ScreenColumns;
     BringCursorTo(row, column);
     PaintCell(row, column);
   }

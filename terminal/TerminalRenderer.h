@@ -91,7 +91,7 @@ class TerminalRenderer {
   // The second paint order of a refresh on the alternate screen: the cells in colour order, what
   // the terminal showed before, and the bytes of the first order, all kept for every refresh so
   // that choosing allocates nothing.
-  std::array<int16_t, MaxScreenCells> byColour_{};
+  std::array<uint64_t, MaxScreenCells> byColour_{};
   std::array<Look, MaxScreenCells> shownBefore_{};
   std::string screenOrder_;
   std::string out_;
