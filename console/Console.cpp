@@ -1,6 +1,6 @@
-// The console services on the emulated text screen, the key queue, the clock and the display's
-// refresh rhythm. Everything here is module-level state for the one console of the run; the back
-// end chosen at OpenConsole moves the bytes and the time.
+// The console services on the emulated text screen, the clock and the display's refresh rhythm.
+// Everything here is module-level state for the one console of the run; the back end chosen at
+// OpenConsole shows the screen, reads the keys and keeps the time.
 #include "console/Console.h"
 
 #include <algorithm>
