@@ -44,3 +44,10 @@ screenshots: deps build
 	  --screenshot 40:$(CURDIR)/docs/credits-rain.png \
 	  --screenshot 49:$(CURDIR)/docs/text.png \
 	  --screenshot 59:$(CURDIR)/docs/end.png
+	# What each view looks like in a terminal: the guy and the credits rain in the wide view at
+	# 160 x 50, the full view at 80 x 50 and the half-block view at 80 x 24.
+	cd $(BUILD)/pictures && for view in wide:160x50 full:80x50 half:80x24; do \
+	  ../quiet-rain-capture --size $${view#*:} --view $${view%%:*} \
+	    --terminal-screenshot 6:$(CURDIR)/docs/view-$${view%%:*}-guy.png \
+	    --terminal-screenshot 40:$(CURDIR)/docs/view-$${view%%:*}-credits-rain.png || exit 1; \
+	done

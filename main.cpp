@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   // Outside the try, so that the terminal outlives the unwinding and CloseConsole can give it back.
   std::unique_ptr<TerminalBackEnd> terminal;
   try {
-    terminal = OpenTerminalBackEnd(parsed.options.colors);
+    terminal = OpenTerminalBackEnd(parsed.options.colors, parsed.options.view);
     OpenConsole(*terminal);
     RunDemo();
   } catch (const ProgramEnd& end) {

@@ -1,7 +1,7 @@
 // Our terminal renderer against ncurses on the same frames. A whole simulated demo run is recorded
 // as the sequence of screens that its display refreshes show; the sequence is then replayed
 // through our renderer and through ncurses on the same 16-colour terminal type, 80 x 50, and the
-// bytes each refresh writes are counted.
+// bytes each refresh writes are counted; our renderer also in its other tiers and views.
 //
 //   build/bench/RendererBench
 #include <unistd.h>
@@ -186,9 +186,16 @@ int main() {
   Print("ours, 24-bit, 80 x 50", RunOurs(ColorMode::TrueColor, {80, 50}));
   Print("ours, 16 colours, 80 x 24", RunOurs(ColorMode::Ansi16, {80, 24}));
   Print("ours, 256 colours, 80 x 24", RunOurs(ColorMode::Indexed256, {80, 24}));
+  const Figures wide = RunOurs(ColorMode::Ansi16, {160, 50});
+  Print("ours, 16 colours, 160 x 50", wide);
+  Print("ours, 24-bit, 160 x 50", RunOurs(ColorMode::TrueColor, {160, 50}));
   std::printf("256 colours / 16 colours, whole run: %.3f; median refresh: %.3f\n",
               static_cast<double>(palette256.total) / static_cast<double>(ours.total),
               static_cast<double>(Percentile(palette256.bytes, 0.5)) /
+                  static_cast<double>(std::max<size_t>(Percentile(ours.bytes, 0.5), 1)));
+  std::printf("wide view / full view, 16 colours, whole run: %.3f; median refresh: %.3f\n",
+              static_cast<double>(wide.total) / static_cast<double>(ours.total),
+              static_cast<double>(Percentile(wide.bytes, 0.5)) /
                   static_cast<double>(std::max<size_t>(Percentile(ours.bytes, 0.5), 1)));
 #ifdef QUIET_RAIN_HAVE_NCURSES
   const char* terminalName = "";

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "terminal/ColorSupport.h"
+#include "terminal/View.h"
 
 struct Options {
   ColorChoice colors = ColorChoice::Auto;  // --colors auto|24bit|256|16
+  ViewChoice view = ViewChoice::Auto;      // --view auto|wide|full|half
 };
 
 struct ParsedOptions {

@@ -52,7 +52,9 @@ class BackEnd {
   virtual void SleepUntil(double untilSeconds, bool wakeOnInput) = 0;
 
   // The end.
-  // Whether the keyboard input and the screen output are both terminals (not redirected).
+  // Whether a viewer can read the screen and answer it: the keyboard input and the screen output
+  // are both terminals (not redirected), and the terminal shows the screen, not a notice that it
+  // is too small.
   virtual bool Interactive() = 0;
   // Gives the display back as it was found, after the last refresh; safe to call more than once.
   virtual void Close() = 0;

@@ -117,7 +117,7 @@ std::string Environment(const char* name) {
 
 }  // namespace
 
-TerminalBackEnd::TerminalBackEnd(ColorChoice colors) {
+TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view) {
   const ColorEnvironment environment{Environment("COLORTERM"), Environment("TERM")};
   if (TerminalIsDumb(environment)) {
     // Such a terminal would show every escape sequence as text: better no demo than garbage.
@@ -171,7 +171,7 @@ TerminalBackEnd::TerminalBackEnd(ColorChoice colors) {
       throw;
     }
   }
-  renderer_.emplace(DecideColorMode(colors, environment, replies), Size());
+  renderer_.emplace(DecideColorMode(colors, environment, replies), Size(), view);
 }
 
 // Sends the colour query and reads until the terminal's last reply, or until the limit passes
@@ -373,7 +373,7 @@ TerminalSize TerminalBackEnd::Size() const {
 }
 
 bool TerminalBackEnd::Interactive() {
-  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && TerminalFitsBlockMode(Size());
 }
 
 void TerminalBackEnd::Close() {
@@ -409,6 +409,6 @@ void TerminalBackEnd::Close() {
 
 void TerminalBackEnd::ReportLine(std::string_view line) { WriteLine(STDERR_FILENO, line); }
 
-std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd(ColorChoice colors) {
-  return std::make_unique<TerminalBackEnd>(colors);
+std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd(ColorChoice colors, ViewChoice view) {
+  return std::make_unique<TerminalBackEnd>(colors, view);
 }

@@ -19,9 +19,11 @@ class TerminalBackEnd final : public BackEnd {
  public:
   // Takes over the controlling terminal and finds its colours: `colors` when the user chose, else
   // from the environment and, where that does not settle it, from the terminal's replies to one
-  // query. With no terminal at all, or one that cannot show the demo (TERM=dumb), writes one line
+  // query. The 50-row mode is shown in the view `view` where it fits, else in the largest that
+  // does. With no terminal at all, or one that cannot show the demo (TERM=dumb), writes one line
   // on standard error and throws ProgramEnd with status 255.
-  explicit TerminalBackEnd(ColorChoice colors = ColorChoice::Auto);
+  explicit TerminalBackEnd(ColorChoice colors = ColorChoice::Auto,
+                           ViewChoice view = ViewChoice::Auto);
   ~TerminalBackEnd() override;
   TerminalBackEnd(const TerminalBackEnd&) = delete;
   TerminalBackEnd& operator=(const TerminalBackEnd&) = delete;
@@ -72,4 +74,5 @@ class TerminalBackEnd final : public BackEnd {
 };
 
 // The back end on the controlling terminal, as a new object; see the constructor.
-std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd(ColorChoice colors = ColorChoice::Auto);
+std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd(ColorChoice colors = ColorChoice::Auto,
+                                                     ViewChoice view = ViewChoice::Auto);

@@ -21,7 +21,7 @@ class Simulation final : public BackEnd, public ConsoleProbe {
   explicit Simulation(const SimulationScript& script)
       : script_(script),
         size_(script.terminalSize),
-        renderer_(script.colorMode, script.terminalSize) {}
+        renderer_(script.colorMode, script.terminalSize, script.viewChoice) {}
 
   // The seam.
   std::string BlockModeRefusal() override {
@@ -36,7 +36,7 @@ class Simulation final : public BackEnd, public ConsoleProbe {
   double TimeOfDaySeconds() override { return script_.startTimeOfDaySeconds; }
   int32_t ClockHundredths() override;
   void SleepUntil(double untilSeconds, bool wakeOnInput) override;
-  bool Interactive() override { return script_.interactive; }
+  bool Interactive() override { return script_.interactive && TerminalFitsBlockMode(size_); }
   void Close() override { Write(renderer_.Close()); }
   void ReportLine(std::string_view line) override { record_.reportLines.emplace_back(line); }
 

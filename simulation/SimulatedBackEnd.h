@@ -30,6 +30,7 @@ struct SimulationScript {
   std::vector<float> randomUnits;
   TerminalSize terminalSize{80, 50};
   ColorMode colorMode = ColorMode::TrueColor;
+  ViewChoice viewChoice = ViewChoice::Auto;
   bool interactive = false;
   // Virtual time that every console call costs, so that every busy wait ends.
   double operationCostSeconds = 1e-6;

@@ -20,9 +20,10 @@ namespace {
 
 using Look = uint32_t;
 
+// Never equal to a real look: the cell must be painted.
 constexpr Look UnknownLook = 0xFFFFFFFFu;
-constexpr size_t OutputReserveBytes =
-    256 * 1024;  // never equal to a real look: the cell must be painted
+// The largest refresh, every cell of the wide view with a glyph and two 24-bit colours, fits.
+constexpr size_t OutputReserveBytes = 512 * 1024;
 constexpr char32_t UpperHalf = U'\u2580';
 constexpr char32_t LowerHalf = U'\u2584';
 constexpr char32_t FullBlock = U'\u2588';
@@ -83,9 +84,6 @@ const GlyphBytes& Glyphs() {
 
 using Scratch = BoundedText<96>;
 
-// The index of picture cell `row`, `column` in the arrays of looks.
-size_t CellIndex(int row, int column) { return static_cast<size_t>(row * ScreenColumns + column); }
-
 void PutColor(Scratch& s, ColorMode mode, int vga, bool background) {
   if (mode == ColorMode::TrueColor) {
     const Rgb& rgb = VgaPalette[static_cast<size_t>(vga)];
@@ -104,6 +102,22 @@ void PutColor(Scratch& s, ColorMode mode, int vga, bool background) {
   }
   const int base = (vga >= 8 ? 90 : 30) + (background ? 10 : 0);
   s.PutNumber(base + (AnsiColorOf(static_cast<uint8_t>(vga)) & 7));
+}
+
+// The looks of the two terminal columns that show one emulated cell in the wide view. A block
+// element fills both, split where it is the left or the right half; a letter stands in the left
+// one, with a blank of its paper beside it, so that it stays a letter.
+std::pair<Look, Look> WideLooks(char32_t glyph, int ink, int paper, int blink) {
+  const Look solid = CanonicalLook(FullBlock, ink, paper, blink);
+  const Look blank = BlankLook(paper);
+  if (glyph == LeftHalf) {
+    return {solid, blank};
+  }
+  if (glyph == RightHalf) {
+    return {blank, solid};
+  }
+  const Look look = CanonicalLook(glyph, ink, paper, blink);
+  return {look, IsLetterLook(look) ? blank : look};
 }
 
 }  // namespace
@@ -165,28 +179,55 @@ void TerminalRenderer::PutLook(Scratch& s, SgrState& sgr, Look look) const {
   s.Put(Utf8Of(shown).View());
 }
 
+// The index of the picture's terminal cell `row`, `column` (from 0) in the arrays of looks.
+size_t TerminalRenderer::CellIndex(int row, int column) const {
+  return static_cast<size_t>(row * layout_.columnsShown + column);
+}
+
 // The looks the terminal should show for `screen` in the current layout.
 void TerminalRenderer::ComputeWanted(const TextScreen& screen) {
-  const GlyphBytes& glyphs = Glyphs();
-  if (layout_.view == View::Full) {
-    const int count = layout_.rowsShown * ScreenColumns;
-    for (int i = 0; i < count; ++i) {
-      const ScreenCell cell = screen.cells[static_cast<size_t>(i)];
-      wanted_[static_cast<size_t>(i)] =
-          CanonicalLook(glyphs.code[cell.character], ForegroundOf(cell.attribute),
-                        BackgroundOf(cell.attribute), BlinkOf(cell.attribute));
-    }
+  if (layout_.view == View::HalfBlock) {
+    ComputeWantedHalfBlocks(screen);
     return;
   }
-  if (layout_.view == View::HalfBlock) {
-    for (int row = 0; row < layout_.rowsShown; ++row) {
-      for (int column = 0; column < ScreenColumns; ++column) {
-        const size_t upperIndex = static_cast<size_t>(2 * row * ScreenColumns + column);
-        const int upper = HalfBlockColor(screen.cells[upperIndex]);
-        const int lower = HalfBlockColor(screen.cells[upperIndex + ScreenColumns]);
-        wanted_[static_cast<size_t>(row * ScreenColumns + column)] =
-            upper == lower ? BlankLook(upper) : MakeLook(UpperHalf, upper, lower, 0);
-      }
+  if (layout_.view == View::Wide) {
+    ComputeWantedWide(screen);
+    return;
+  }
+  const GlyphBytes& glyphs = Glyphs();
+  const int count = layout_.rowsShown * ScreenColumns;
+  for (int i = 0; i < count; ++i) {
+    const ScreenCell cell = screen.cells[static_cast<size_t>(i)];
+    wanted_[static_cast<size_t>(i)] =
+        CanonicalLook(glyphs.code[cell.character], ForegroundOf(cell.attribute),
+                      BackgroundOf(cell.attribute), BlinkOf(cell.attribute));
+  }
+}
+
+// Each terminal cell shows two emulated rows, the upper one as its ink and the lower as its paper.
+void TerminalRenderer::ComputeWantedHalfBlocks(const TextScreen& screen) {
+  for (int row = 0; row < layout_.rowsShown; ++row) {
+    const int upperRow = 2 * (row + layout_.firstRowShown);
+    for (int column = 0; column < ScreenColumns; ++column) {
+      const auto upperIndex = static_cast<size_t>(upperRow * ScreenColumns + column);
+      const int upper = HalfBlockColor(screen.cells[upperIndex]);
+      const int lower = HalfBlockColor(screen.cells[upperIndex + ScreenColumns]);
+      wanted_[CellIndex(row, column)] =
+          upper == lower ? BlankLook(upper) : MakeLook(UpperHalf, upper, lower, 0);
+    }
+  }
+}
+
+void TerminalRenderer::ComputeWantedWide(const TextScreen& screen) {
+  const GlyphBytes& glyphs = Glyphs();
+  for (int row = 0; row < layout_.rowsShown; ++row) {
+    for (int column = 0; column < ScreenColumns; ++column) {
+      const ScreenCell cell = screen.cells[static_cast<size_t>(row * ScreenColumns + column)];
+      const auto [left, right] =
+          WideLooks(glyphs.code[cell.character], ForegroundOf(cell.attribute),
+                    BackgroundOf(cell.attribute), BlinkOf(cell.attribute));
+      wanted_[CellIndex(row, 2 * column)] = left;
+      wanted_[CellIndex(row, 2 * column + 1)] = right;
     }
   }
 }
@@ -322,7 +363,7 @@ void TerminalRenderer::PaintChanges() {
 // Writes the changed cells of picture row `row`, from left to right; with `lettersApart`, all but
 // the letters.
 void TerminalRenderer::PaintRow(int row, bool lettersApart) {
-  for (int column = 0; column < ScreenColumns; ++column) {
+  for (int column = 0; column < layout_.columnsShown; ++column) {
     const size_t index = CellIndex(row, column);
     if (wanted_[index] != shown_[index] && !(lettersApart && IsLetterLook(wanted_[index]))) {
       BringCursorTo(row, column);
@@ -339,7 +380,7 @@ void TerminalRenderer::PaintByColour(bool lettersOnly) {
   const Look currentPen =
       PenOf(MakeLook(0, std::max(sgr_.ink, 0), std::max(sgr_.paper, 0), std::max(sgr_.blink, 0)));
   size_t count = 0;
-  const int cells = layout_.rowsShown * ScreenColumns;
+  const int cells = layout_.rowsShown * layout_.columnsShown;
   for (int index = 0; index < cells; ++index) {
     const auto at = static_cast<size_t>(index);
     if (wanted_[at] != shown_[at] && (!lettersOnly || IsLetterLook(wanted_[at]))) {
@@ -351,8 +392,8 @@ void TerminalRenderer::PaintByColour(bool lettersOnly) {
   std::sort(byColour_.begin(), byColour_.begin() + static_cast<std::ptrdiff_t>(count));
   for (size_t i = 0; i < count; ++i) {
     const auto index = static_cast<int>(byColour_[i] & 0xFFFF);
-    const int row = index / ScreenColumns;
-    const int column = index % ScreenColumns;
+    const int row = index / layout_.columnsShown;
+    const int column = index % layout_.columnsShown;
     BringCursorTo(row, column);
     PaintCell(row, column);
   }
@@ -427,10 +468,16 @@ void TerminalRenderer::ClearTerminal() {
   noticeShown_ = false;
 }
 
+// The notice at the top left, each of its lines ending in a line break, so that what comes after
+// it (the report of why the demo stopped, the shell's prompt) starts on a line of its own. Lines
+// that would scroll the screen are left out.
 void TerminalRenderer::PaintNotice() {
-  const std::string line = TooSmallNotice(size_);
-  const size_t width = static_cast<size_t>(std::max<int>(size_.columns, 1));
-  out_.append(line, 0, std::min(line.size(), width));
+  const std::vector<std::string> lines = TooSmallNotice(size_);
+  const size_t room = static_cast<size_t>(std::max<int>(size_.rows - 1, 0));
+  for (size_t k = 0; k < std::min(lines.size(), room); ++k) {
+    out_ += lines[k];
+    out_ += "\r\n";
+  }
   cursor_.known = false;
   noticeShown_ = true;
 }
@@ -448,10 +495,9 @@ std::string SgrColorParameters(ColorMode colorMode, uint8_t vgaColor, bool backg
   return std::string(s.View());
 }
 
-TerminalRenderer::TerminalRenderer(ColorMode colorMode, TerminalSize size)
-    : colorMode_(colorMode), size_(size) {
+TerminalRenderer::TerminalRenderer(ColorMode colorMode, TerminalSize size, ViewChoice viewChoice)
+    : colorMode_(colorMode), size_(size), viewChoice_(viewChoice) {
   shown_.fill(UnknownLook);
-  // The largest refresh: every cell of the 80 x 50 screen with two 24-bit colours and a glyph.
   out_.reserve(OutputReserveBytes);
   screenOrder_.reserve(OutputReserveBytes);
 }
@@ -481,7 +527,7 @@ std::string_view TerminalRenderer::Refresh(const TextScreen& screen) {
   }
   if (repaint_) {
     layoutRows_ = screen.rows;
-    layout_ = LayoutFor(screen.rows, size_);
+    layout_ = LayoutFor(screen.rows, size_, viewChoice_);
     ClearTerminal();
     // The cursor: hidden on the alternate screen, shown at the print position on the normal one
     // (said again at every repaint, since a stop or another program may have changed it).

@@ -1,6 +1,7 @@
 // Turns the emulated text screen into the bytes that make a Unix terminal show it: the 25-row
-// mode at the top left of the normal screen, the 50-row mode on the alternate screen, only the
-// cells that changed since the last refresh, each refresh as one piece of output. A renderer
+// mode at the top left of the normal screen, the 50-row mode on the alternate screen in the view
+// that the terminal's size and the user's choice give, only the cells that changed since the
+// last refresh, each refresh as one piece of output. A renderer
 // keeps what its terminal shows and does no I/O itself: screens in, bytes out.
 #pragma once
 
@@ -17,8 +18,10 @@
 class TerminalRenderer {
  public:
   // A renderer for a terminal of this size and colour mode, taken as showing the normal screen
-  // with unknown contents: the first refresh repaints in full.
-  TerminalRenderer(ColorMode colorMode, TerminalSize size);
+  // with unknown contents: the first refresh repaints in full. `viewChoice` is the user's choice
+  // of view for the 50-row mode, which gives way to a smaller view where it does not fit.
+  TerminalRenderer(ColorMode colorMode, TerminalSize size,
+                   ViewChoice viewChoice = ViewChoice::Auto);
 
   // The terminal changed size or lost what it showed (a resize, a return from a stop): lay out
   // for the new size and repaint in full at the next refresh.
@@ -56,7 +59,10 @@ class TerminalRenderer {
   // One cursor move, one cell's colours and glyph, or a short rewritten gap: 96 bytes hold any.
   using Scratch = BoundedText<96>;
 
+  size_t CellIndex(int row, int column) const;
   void ComputeWanted(const TextScreen& screen);
+  void ComputeWantedHalfBlocks(const TextScreen& screen);
+  void ComputeWantedWide(const TextScreen& screen);
   void PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int blink) const;
   void PutLook(Scratch& s, SgrState& sgr, Look look) const;
   static void PutAbsoluteMove(Scratch& s, int row, int column);
@@ -79,6 +85,7 @@ class TerminalRenderer {
 
   ColorMode colorMode_;
   TerminalSize size_;
+  ViewChoice viewChoice_;
   bool onAlternate_ = false;
   bool repaint_ = true;       // the next refresh clears and paints everything
   bool noticeShown_ = false;  // the too-small notice stands on the screen
@@ -86,13 +93,16 @@ class TerminalRenderer {
   Layout layout_{};
   SgrState sgr_{};
   CursorState cursor_{};
-  std::array<Look, MaxScreenCells> shown_{};
-  std::array<Look, MaxScreenCells> wanted_{};
+  // The most terminal cells a picture takes: the wide view's 160 x 50.
+  static constexpr size_t MaxViewCells = 2 * MaxScreenCells;
+
+  std::array<Look, MaxViewCells> shown_{};
+  std::array<Look, MaxViewCells> wanted_{};
   // The second paint order of a refresh on the alternate screen: the cells in colour order, what
   // the terminal showed before, and the bytes of the first order, all kept for every refresh so
   // that choosing allocates nothing.
-  std::array<uint64_t, MaxScreenCells> byColour_{};
-  std::array<Look, MaxScreenCells> shownBefore_{};
+  std::array<uint64_t, MaxViewCells> byColour_{};
+  std::array<Look, MaxViewCells> shownBefore_{};
   std::string screenOrder_;
   std::string out_;
 };

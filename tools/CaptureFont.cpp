@@ -134,7 +134,11 @@ int16_t GlyphForCp437(const PsfFont& font, uint8_t byte) {
   }
   const char32_t code = Cp437ToUnicode(byte);
   const char32_t lookAlike = code == U'\u25BA' ? U'\u25B6' : code == U'\u25C4' ? U'\u25C0' : code;
-  for (const char32_t candidate : {code, lookAlike, U'\uFFFD', U'?'}) {
+  return font.glyphOf.contains(code) ? font.glyphOf.at(code) : GlyphForUnicode(font, lookAlike);
+}
+
+int16_t GlyphForUnicode(const PsfFont& font, char32_t code) {
+  for (const char32_t candidate : {code, U'\uFFFD', U'?'}) {
     const auto found = font.glyphOf.find(candidate);
     if (found != font.glyphOf.end()) {
       return found->second;

@@ -49,6 +49,9 @@ PsfLoad LoadScreenFont(int16_t height);
 // failing that as "?".
 int16_t GlyphForCp437(const PsfFont& font, uint8_t byte);
 
+// The glyph of a Unicode code point, through the font's table, with the same replacements.
+int16_t GlyphForUnicode(const PsfFont& font, char32_t code);
+
 // One pixel row of a glyph, the high bit leftmost.
 inline uint8_t GlyphRow(const PsfFont& font, int16_t glyph, int16_t row) {
   return font.rows[static_cast<size_t>(glyph) * static_cast<size_t>(font.height) +

@@ -106,8 +106,8 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
       value = name.substr(equals + 1);
       name = name.substr(0, equals);
     }
-    const bool takesValue =
-        name == "--key" || name == "--cast" || name == "--screenshot" || name == "--size";
+    const bool takesValue = name == "--key" || name == "--cast" || name == "--screenshot" ||
+                            name == "--terminal-screenshot" || name == "--size" || name == "--view";
     if (name == "--help" || name == "-h") {
       CaptureArguments result;
       result.help = true;
@@ -147,21 +147,28 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
       }
       options.keys.push_back(SimulatedInput{*seconds, *bytes});
       keysGiven = true;
-    } else if (name == "--screenshot") {
+    } else if (name == "--screenshot" || name == "--terminal-screenshot") {
       const auto parts = SplitAtColon(*value);
       if (!parts) {
-        return Wrong("--screenshot \"" + *value +
+        return Wrong(name + " \"" + *value +
                      "\": expected SECONDS:FILE.png, for example 5:guy.png");
       }
       const auto seconds = ParseSeconds(parts->first);
       if (!seconds) {
-        return Wrong("--screenshot \"" + *value + "\": \"" + parts->first +
+        return Wrong(name + " \"" + *value + "\": \"" + parts->first +
                      "\" is not a time in seconds");
       }
       if (!EndsWithPng(parts->second)) {
-        return Wrong("--screenshot \"" + *value + "\": the file name must end in .png");
+        return Wrong(name + " \"" + *value + "\": the file name must end in .png");
       }
-      options.screenshots.push_back(ScreenshotRequest{*seconds, parts->second});
+      (name == "--screenshot" ? options.screenshots : options.terminalScreenshots)
+          .push_back(ScreenshotRequest{*seconds, parts->second});
+    } else if (name == "--view") {
+      const std::optional<ViewChoice> view = ParseViewChoice(*value);
+      if (!view) {
+        return Wrong("--view \"" + *value + "\": expected auto, wide, full or half");
+      }
+      options.view = *view;
     } else if (name == "--cast") {
       if (value->empty()) {
         return Wrong("--cast needs a file name");
@@ -195,14 +202,19 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
 std::string CaptureUsage() {
   return "usage: quiet-rain-capture [--key SECONDS:KEY]... [--cast FILE] [--screenshot "
          "SECONDS:FILE.png]...\n"
-         "                          [--size COLUMNSxROWS] [--truecolor | --ansi16]\n"
+         "                          [--terminal-screenshot SECONDS:FILE.png]... [--size "
+         "COLUMNSxROWS]\n"
+         "                          [--view auto|wide|full|half] [--truecolor | --ansi16]\n"
          "Runs the demo in virtual time in the current directory's pictures. Without --key, \"2\" "
          "is typed at 1 s.\n"
          "KEY is one character or Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, Delete, F1 "
          "to F12,\n"
          "Esc, Enter, Tab, Backspace, Space. --cast writes an asciicast v2 recording (asciinema "
          "play FILE);\n"
-         "--screenshot writes a 640 x 400 PNG of the screen at that moment. The terminal is 80x50 "
-         "in true\n"
-         "colour unless --size or --ansi16 say otherwise.\n";
+         "--screenshot writes a 640 x 400 PNG of the screen at that moment, as a VGA showed it;\n"
+         "--terminal-screenshot a PNG of the terminal's cells, 8 x 16 pixels each, in the view "
+         "that the\n"
+         "terminal's size and --view give. The terminal is 80x50 in true colour unless --size or "
+         "--ansi16\n"
+         "say otherwise.\n";
 }

@@ -20,8 +20,11 @@ struct CaptureOptions {
   std::vector<SimulatedInput> keys;
   std::optional<std::string> castFile;
   std::vector<ScreenshotRequest> screenshots;
+  // Screenshots of the terminal's cells, showing the view that its size and `view` give.
+  std::vector<ScreenshotRequest> terminalScreenshots;
   TerminalSize terminalSize{80, 50};
   ColorMode colorMode = ColorMode::TrueColor;
+  ViewChoice view = ViewChoice::Auto;
 };
 
 struct CaptureArguments {

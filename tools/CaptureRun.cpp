@@ -5,12 +5,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "sequencer/Demo.h"
 #include "tools/CaptureCast.h"
 #include "tools/CaptureFont.h"
 #include "tools/CaptureScreenshot.h"
+#include "tools/VtermScreen.h"
 
 namespace {
 
@@ -18,6 +21,11 @@ namespace {
 struct CaptureRunState {
   std::FILE* cast = nullptr;
   ScreenMoments moments;
+  // The terminal the output goes to, kept only when its screenshots are wanted, and what it
+  // showed at each of their moments.
+  std::unique_ptr<VtermScreen> terminal;
+  std::vector<double> terminalMoments;
+  std::vector<std::optional<TerminalPicture>> terminalPictures;
 };
 
 CaptureRunState run;
@@ -52,6 +60,36 @@ std::string WriteScreenshots(const std::vector<ScreenshotRequest>& requests,
   return "";
 }
 
+// Takes the terminal's picture for every moment that has passed before `atSeconds`.
+void TakeTerminalPicturesBefore(double atSeconds) {
+  for (size_t i = 0; i < run.terminalMoments.size(); ++i) {
+    if (!run.terminalPictures[i] && run.terminalMoments[i] < atSeconds) {
+      run.terminalPictures[i] = TakeTerminalPicture(*run.terminal);
+    }
+  }
+}
+
+std::string WriteTerminalScreenshots(const std::vector<ScreenshotRequest>& requests) {
+  if (requests.empty()) {
+    return "";
+  }
+  const PsfLoad load = LoadScreenFont(16);
+  if (!load.font) {
+    return load.error;
+  }
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const std::optional<Screenshot> shot = DrawTerminal(*run.terminalPictures[i], *load.font);
+    if (!shot) {
+      return "the terminal font is not 16 pixels high";
+    }
+    const std::string error = WritePng(requests[i].file, *shot);
+    if (!error.empty()) {
+      return error;
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 SimulationScript CaptureScript(const CaptureOptions& options) {
@@ -59,6 +97,7 @@ SimulationScript CaptureScript(const CaptureOptions& options) {
   script.input = options.keys;
   script.terminalSize = options.terminalSize;
   script.colorMode = options.colorMode;
+  script.viewChoice = options.view;
   script.interactive = false;
   return script;
 }
@@ -106,9 +145,21 @@ CaptureOutcome RunCapture(const CaptureOptions& options) {
     moments.push_back(request.atSeconds);
   }
   run.moments = StartScreenMoments(moments);
+  if (!options.terminalScreenshots.empty()) {
+    run.terminal =
+        std::make_unique<VtermScreen>(options.terminalSize.rows, options.terminalSize.columns);
+    for (const ScreenshotRequest& request : options.terminalScreenshots) {
+      run.terminalMoments.push_back(request.atSeconds);
+    }
+    run.terminalPictures.assign(run.terminalMoments.size(), std::nullopt);
+  }
 
   SimulationScript script = CaptureScript(options);
   script.onOutput = [](double atSeconds, std::string_view bytes) {
+    if (run.terminal) {
+      TakeTerminalPicturesBefore(atSeconds);
+      run.terminal->Feed(bytes);
+    }
     if (run.cast != nullptr && !bytes.empty()) {
       const std::string event = CastEvent(atSeconds, bytes);
       std::fwrite(event.data(), 1, event.size(), run.cast);
@@ -126,6 +177,9 @@ CaptureOutcome RunCapture(const CaptureOptions& options) {
   }
   outcome.virtualSeconds = SimulatedSeconds();
   run.moments = FinishScreenMoments(std::move(run.moments));
+  if (run.terminal) {
+    TakeTerminalPicturesBefore(std::numeric_limits<double>::infinity());
+  }
 
   if (run.cast != nullptr) {
     const bool failed = std::ferror(run.cast) != 0;
@@ -137,5 +191,9 @@ CaptureOutcome RunCapture(const CaptureOptions& options) {
   if (outcome.error.empty()) {
     outcome.error = WriteScreenshots(options.screenshots, run.moments);
   }
+  if (outcome.error.empty()) {
+    outcome.error = WriteTerminalScreenshots(options.terminalScreenshots);
+  }
+  run.terminal.reset();
   return outcome;
 }

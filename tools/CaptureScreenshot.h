@@ -1,5 +1,6 @@
-// Screenshots of the emulated screen as a VGA showed it: 640 x 400 pixels, 8 x 8 a cell in the
-// 50-row mode and 8 x 16 in the 25-row mode, in the 16-colour text palette, written as PNG.
+// Screenshots, in the 16-colour text palette, written as PNG: of the emulated screen as a VGA
+// showed it (640 x 400 pixels, 8 x 8 a cell in the 50-row mode and 8 x 16 in the 25-row mode), and
+// of a terminal as it shows the demo in one of its views (8 x 16 pixels a terminal cell).
 #pragma once
 
 #include <array>
@@ -11,15 +12,32 @@
 #include "pc/TextScreen.h"
 #include "pc/Vga.h"
 #include "tools/CaptureFont.h"
+#include "tools/VtermScreen.h"
 
 constexpr int16_t ScreenshotWidth = 640;
 constexpr int16_t ScreenshotHeight = 400;
 
 // One palette index (0 to 15) per pixel, row by row.
 struct Screenshot {
+  int width = ScreenshotWidth;
+  int height = ScreenshotHeight;
   std::vector<uint8_t> pixels =
       std::vector<uint8_t>(static_cast<size_t>(ScreenshotWidth) * ScreenshotHeight);
 };
+
+// What a terminal shows at one moment: its cells row by row, as the emulator read them.
+struct TerminalPicture {
+  int rows = 0;
+  int columns = 0;
+  std::vector<VtermCell> cells;
+};
+
+TerminalPicture TakeTerminalPicture(const VtermScreen& terminal);
+
+// Draws a terminal's cells with a 16-pixel font, 8 x 16 pixels a cell: each glyph in its ink on
+// its paper, the terminal's default colours as light grey on black, blinking cells in their
+// visible phase. Empty when the font is not 16 pixels high.
+std::optional<Screenshot> DrawTerminal(const TerminalPicture& picture, const PsfFont& font);
 
 // Draws the screen with the font whose height fits its mode: each cell's glyph in the foreground
 // colour (attribute bits 0-3) on the background (bits 4-6). Blinking cells are drawn in their

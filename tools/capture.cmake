@@ -1,10 +1,11 @@
 # The capture tool: the demo in virtual time, recorded as an asciicast and as PNG screenshots.
 # Its parts form a library of their own so that the tests in tests/tools can link them.
-# It needs libpng and zlib, which `make test` installs; the demo itself builds without them.
+# It needs libpng, zlib and libvterm, which `make test` installs; the demo itself builds without
+# them.
 find_package(PNG QUIET)
 find_package(ZLIB QUIET)
-if(NOT PNG_FOUND OR NOT ZLIB_FOUND)
-  message(STATUS "libpng or zlib not found: the capture tool is not built (make test installs them)")
+if(NOT PNG_FOUND OR NOT ZLIB_FOUND OR NOT TARGET quiet-rain-vterm)
+  message(STATUS "libpng, zlib or libvterm not found: the capture tool is not built (make test installs them)")
   return()
 endif()
 
@@ -15,8 +16,8 @@ add_library(quiet-rain-capture-parts STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CaptureScreenshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureRun.cpp)
 quiet_rain_include_root(quiet-rain-capture-parts tools)
-target_link_libraries(quiet-rain-capture-parts PUBLIC quiet-rain-sequencer quiet-rain-simulation PNG::PNG
-                      ZLIB::ZLIB)
+target_link_libraries(quiet-rain-capture-parts PUBLIC quiet-rain-sequencer quiet-rain-simulation
+                      quiet-rain-vterm PNG::PNG ZLIB::ZLIB)
 
 add_executable(quiet-rain-capture ${CMAKE_CURRENT_LIST_DIR}/CaptureMain.cpp)
 target_link_libraries(quiet-rain-capture PRIVATE quiet-rain-capture-parts)

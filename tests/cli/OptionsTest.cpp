@@ -18,6 +18,7 @@ struct OptionsCase {
   std::vector<std::string> arguments;
   ColorChoice colors;  // looked at only when no error is expected
   std::string error;
+  ViewChoice view = ViewChoice::Auto;
 };
 
 void PrintTo(const OptionsCase& c, std::ostream* out) { *out << c.name; }
@@ -30,10 +31,13 @@ TEST_P(CommandLine, GivesTheOptionsOrOneErrorLine) {
   EXPECT_EQ(parsed.error, c.error);
   if (c.error.empty()) {
     EXPECT_EQ(static_cast<int>(parsed.options.colors), static_cast<int>(c.colors));
+    EXPECT_EQ(static_cast<int>(parsed.options.view), static_cast<int>(c.view));
   }
 }
 
 const std::string MissingValue = "quiet-rain: --colors needs a value: auto, 24bit, 256 or 16";
+const std::string OnlyOptions =
+    "; the demo takes only --colors auto|24bit|256|16 and --view auto|wide|full|half";
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLine,
@@ -69,19 +73,42 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"unknown option",
                     {"--colours", "16"},
                     ColorChoice::Auto,
-                    "quiet-rain: unknown argument '--colours'; the demo takes only --colors "
-                    "auto|24bit|256|16"},
+                    "quiet-rain: unknown argument '--colours'" + OnlyOptions},
         OptionsCase{"unknown word after a good option",
                     {"--colors", "256", "2"},
                     ColorChoice::Auto,
-                    "quiet-rain: unknown argument '2'; the demo takes only --colors "
-                    "auto|24bit|256|16"},
+                    "quiet-rain: unknown argument '2'" + OnlyOptions},
         // Only the option's own name counts, not a longer word that begins with it.
         OptionsCase{"prefix of the option",
                     {"--colorsx"},
                     ColorChoice::Auto,
-                    "quiet-rain: unknown argument '--colorsx'; the demo takes only --colors "
-                    "auto|24bit|256|16"}));
+                    "quiet-rain: unknown argument '--colorsx'" + OnlyOptions},
+        OptionsCase{"--view wide", {"--view", "wide"}, ColorChoice::Auto, "", ViewChoice::Wide},
+        OptionsCase{"--view=full", {"--view=full"}, ColorChoice::Auto, "", ViewChoice::Full},
+        OptionsCase{
+            "--view half", {"--view", "half"}, ColorChoice::Auto, "", ViewChoice::HalfBlock},
+        OptionsCase{"--view auto after another",
+                    {"--view=half", "--view", "auto"},
+                    ColorChoice::Auto,
+                    "",
+                    ViewChoice::Auto},
+        OptionsCase{"both options",
+                    {"--view", "full", "--colors=256"},
+                    ColorChoice::Indexed256,
+                    "",
+                    ViewChoice::Full},
+        OptionsCase{"view missing value",
+                    {"--colors", "16", "--view"},
+                    ColorChoice::Auto,
+                    "quiet-rain: --view needs a value: auto, wide, full or half"},
+        OptionsCase{"view that does not exist",
+                    {"--view", "pixel"},
+                    ColorChoice::Auto,
+                    "quiet-rain: --view takes auto, wide, full or half, not 'pixel'"},
+        OptionsCase{"view name in capitals",
+                    {"--view=WIDE"},
+                    ColorChoice::Auto,
+                    "quiet-rain: --view takes auto, wide, full or half, not 'WIDE'"}));
 
 // The program itself writes the one line on standard error and ends with status 2 before it
 // touches the terminal, so this runs without one.

@@ -200,17 +200,21 @@ struct TooSmallCase {
   const char* named;
 };
 
-TEST(Console, ATerminalTooSmallStopsWithCode5AndIsNamedOnStandardError) {
+TEST(Console, ATerminalTooSmallStopsWithCode5AtOnceAndIsNamedOnStandardError) {
   const TooSmallCase cases[] = {
       {{79, 50}, {79, 50}, true, "79 x 50"},
-      {{80, 23}, {80, 23}, true, "80 x 23"},
-      {{80, 24}, {60, 20}, false, "60 x 20"},
-      {{120, 60}, {80, 23}, false, "80 x 23"},
+      {{80, 22}, {80, 22}, true, "80 x 22"},
+      {{80, 23}, {60, 20}, false, "60 x 20"},
+      {{120, 60}, {80, 22}, false, "80 x 22"},
   };
   for (const TooSmallCase& c : cases) {
     SimulationScript script;
     script.terminalSize = c.atStart;
     script.resizes = {{0.5, c.later}};
+    // On a terminal, but one that shows a notice instead of the screen: the report's "Hit any key"
+    // could not be read, so the stop does not wait for a key.
+    script.interactive = true;
+    script.limitSeconds = 60;
     bool started = false;
     const SimulationRecord record = Simulate(script, [&] {
       started = true;
@@ -222,7 +226,7 @@ TEST(Console, ATerminalTooSmallStopsWithCode5AndIsNamedOnStandardError) {
     EXPECT_EQ(record.exitStatus, 255) << c.named;
     EXPECT_EQ(started, !c.stopsAtStart) << c.named;
     ASSERT_EQ(record.reportLines.size(), 2u) << c.named;
-    EXPECT_NE(record.reportLines[0].find("at least 80 x 24"), std::string::npos)
+    EXPECT_NE(record.reportLines[0].find("at least 80 x 23"), std::string::npos)
         << record.reportLines[0];
     EXPECT_NE(record.reportLines[0].find(c.named), std::string::npos) << record.reportLines[0];
     EXPECT_EQ(record.reportLines[1],
@@ -230,9 +234,9 @@ TEST(Console, ATerminalTooSmallStopsWithCode5AndIsNamedOnStandardError) {
   }
 }
 
-TEST(Console, ATerminalOf80By24ShowsTheBlockScreen) {
+TEST(Console, ATerminalOf80By23ShowsTheBlockScreen) {
   SimulationScript script;
-  script.terminalSize = {80, 24};
+  script.terminalSize = {80, 23};
   const SimulationRecord record = Simulate(script, [] { SetTextMode(80, 50); });
   EXPECT_FALSE(record.exitStatus.has_value());
   EXPECT_EQ(CurrentScreen().rows, 50);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/support/Pty.h"
-#include "tests/support/VtermScreen.h"
+#include "tools/VtermScreen.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "tests/support/Pty.h"
-#include "tests/support/VtermScreen.h"
+#include "tools/VtermScreen.h"
 
 namespace {
 

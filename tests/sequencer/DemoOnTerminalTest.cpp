@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/Pty.h"
-#include "tests/support/VtermScreen.h"
+#include "tools/VtermScreen.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ TEST_P(WholeDemoOnATerminal, LeavesTheEndScreenOnTheNormalScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Sequencer, WholeDemoOnATerminal,
     testing::Values(TerminalCase{"Full80x50", 50, 80, {}},
-                    TerminalCase{"HalfBlocks80x24InTrueColour", 24, 80, {"COLORTERM=truecolor"}}),
+                    TerminalCase{"HalfBlocks80x24InTrueColour", 24, 80, {"COLORTERM=truecolor"}},
+                    TerminalCase{"Wide160x50", 50, 160, {}}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The oracle for the terminal renderer: a whole simulated run, every refresh's bytes fed into
 // libvterm of the simulated terminal's size, and after every refresh the screen libvterm shows
 // compared with the emulated screen, cell by cell, glyph and colour, in all three colour modes and
-// in the full view (80 x 50), the half-block view (80 x 25, 80 x 24) and across resizes.
+// in the wide view (160 x 50 and larger), the full view (80 x 50), the half-block view (80 x 25
+// down to 80 x 23), in chosen views, and across resizes from one view to another.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,7 +20,7 @@
 #include "terminal/TerminalRenderer.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Simulate.h"
-#include "tests/support/VtermScreen.h"
+#include "tools/VtermScreen.h"
 
 namespace {
 
@@ -57,6 +58,27 @@ Visual Expected(const ScreenCell& cell) {
                    (cell.attribute & 0x80) != 0);
 }
 
+// The two terminal cells that show one emulated cell in the wide view: a letter and a blank of its
+// paper; a left or right half block as a column of its ink and one of its paper; any other block
+// or a blank twice.
+std::pair<Visual, Visual> ExpectedWide(const ScreenCell& cell) {
+  const Visual visual = Expected(cell);
+  const int ink = cell.attribute & 15;
+  const int paper = (cell.attribute >> 4) & 7;
+  const bool blink = (cell.attribute & 0x80) != 0;
+  const Visual solid = Canonical(U'\u2588', ink, paper, blink);
+  const Visual blank{U' ', -1, paper, false};
+  if (cell.character == 221) {
+    return {solid, blank};
+  }
+  if (cell.character == 222) {
+    return {blank, solid};
+  }
+  const bool blockElement =
+      visual.glyph == U' ' || (visual.glyph >= U'\u2580' && visual.glyph <= U'\u259F');
+  return {visual, blockElement ? visual : blank};
+}
+
 // The colour of one emulated cell in the half-block view.
 int HalfColour(const ScreenCell& cell) {
   const bool blank = cell.character == 0 || cell.character == 32 || cell.character == 255;
@@ -76,6 +98,7 @@ struct OracleCase {
   TerminalSize size;
   std::vector<std::pair<double, TerminalSize>> resizes;
   bool wholeDemo;
+  ViewChoice view = ViewChoice::Auto;
 };
 
 class Oracle {
@@ -116,8 +139,22 @@ class Oracle {
                   << size_.columns << " x " << size_.rows << "): " << what;
   }
 
+  // The view the 50-row mode should have at the terminal's size now: the largest that fits (wide
+  // from 160 x 50, full from 80 x 50, half blocks from 80 x 23), no larger than the case chose.
+  View ExpectedView() const {
+    const bool wideFits = size_.columns >= 160 && size_.rows >= 50;
+    const bool fullFits = size_.columns >= 80 && size_.rows >= 50;
+    if (wideFits && (case_.view == ViewChoice::Auto || case_.view == ViewChoice::Wide)) {
+      return View::Wide;
+    }
+    if (fullFits && case_.view != ViewChoice::HalfBlock) {
+      return View::Full;
+    }
+    return View::HalfBlock;
+  }
+
   void Compare(double atSeconds, const TextScreen& screen) {
-    const bool tooSmall = size_.columns < 80 || size_.rows < 24;
+    const bool tooSmall = size_.columns < 80 || size_.rows < 23;
     const bool block = screen.rows == BlockRows;
     if (terminal_->OnAlternateScreen() != block) {
       Fail(atSeconds, block ? "the 50-row mode is not on the alternate screen"
@@ -130,35 +167,53 @@ class Oracle {
     }
     if (tooSmall) {
       ++noticeRefreshes_;
-      if (terminal_->RowText(1).find("at least 80 x 24") == std::string::npos) {
-        Fail(atSeconds,
-             "no notice on a terminal that is too small: \"" + terminal_->RowText(1) + "\"");
+      const std::string notice = terminal_->RowText(1) + " " + terminal_->RowText(2);
+      if (notice.find("at least 80 x 23") == std::string::npos) {
+        Fail(atSeconds, "no notice on a terminal that is too small: \"" + notice + "\"");
       }
       return;
     }
     if (block && terminal_->CursorVisible()) {
       Fail(atSeconds, "the cursor shows in the 50-row mode");
     }
-    if (block && size_.rows < BlockRows) {
+    const View view = block ? ExpectedView() : View::Full;
+    if (view == View::HalfBlock) {
       CompareHalfBlocks(atSeconds, screen);
       ++halfBlockRefreshes_;
       return;
     }
+    if (view == View::Wide) {
+      ++wideRefreshes_;
+    }
+    const int width = view == View::Wide ? 160 : 80;
     const int rowOffset = block ? (size_.rows - BlockRows) / 2 : 0;
-    const int columnOffset = block ? (size_.columns - 80) / 2 : 0;
+    const int columnOffset = block ? (size_.columns - width) / 2 : 0;
     const int rows = std::min<int>(screen.rows, size_.rows);
     for (int row = 1; row <= rows; ++row) {
       for (int column = 1; column <= 80; ++column) {
-        const Visual expected =
-            Expected(CellAt(screen, static_cast<int16_t>(row), static_cast<int16_t>(column)));
+        const ScreenCell& cell =
+            CellAt(screen, static_cast<int16_t>(row), static_cast<int16_t>(column));
+        const std::string where = "cell " + std::to_string(row) + "," + std::to_string(column) +
+                                  " (character " + std::to_string(cell.character) + ", attribute " +
+                                  std::to_string(cell.attribute) + ")";
+        if (view == View::Wide) {
+          const int left = columnOffset + 2 * column - 1;
+          const auto [expectedLeft, expectedRight] = ExpectedWide(cell);
+          const Visual shownLeft = Shown(row + rowOffset, left);
+          const Visual shownRight = Shown(row + rowOffset, left + 1);
+          if (!(expectedLeft == shownLeft) || !(expectedRight == shownRight)) {
+            Fail(atSeconds, where + " should show " + Describe(expectedLeft) + " | " +
+                                Describe(expectedRight) + " but shows " + Describe(shownLeft) +
+                                " | " + Describe(shownRight));
+            return;
+          }
+          continue;
+        }
+        const Visual expected = Expected(cell);
         const Visual shown = Shown(row + rowOffset, column + columnOffset);
         if (!(expected == shown)) {
-          const ScreenCell& cell =
-              CellAt(screen, static_cast<int16_t>(row), static_cast<int16_t>(column));
-          Fail(atSeconds, "cell " + std::to_string(row) + "," + std::to_string(column) +
-                              " (character " + std::to_string(cell.character) + ", attribute " +
-                              std::to_string(cell.attribute) + ") should show " +
-                              Describe(expected) + " but shows " + Describe(shown));
+          Fail(atSeconds,
+               where + " should show " + Describe(expected) + " but shows " + Describe(shown));
           return;
         }
       }
@@ -192,16 +247,20 @@ class Oracle {
     return Canonical(cell.glyph, ink, paper, cell.blink);
   }
 
+  // Two picture rows per terminal row; a terminal under 25 rows loses the pairs it lacks at both
+  // ends, the odd one at the bottom (at 23 rows it shows picture rows 3 to 48).
   void CompareHalfBlocks(double atSeconds, const TextScreen& screen) {
     const int terminalRows = std::min<int>(25, size_.rows);
+    const int pairsCutAbove = (25 - terminalRows) / 2;
     const int rowOffset = (size_.rows - terminalRows) / 2;
     const int columnOffset = (size_.columns - 80) / 2;
     for (int row = 1; row <= terminalRows; ++row) {
+      const int upperRow = 2 * (row + pairsCutAbove) - 1;
       for (int column = 1; column <= 80; ++column) {
         const int upper = HalfColour(
-            CellAt(screen, static_cast<int16_t>(2 * row - 1), static_cast<int16_t>(column)));
-        const int lower =
-            HalfColour(CellAt(screen, static_cast<int16_t>(2 * row), static_cast<int16_t>(column)));
+            CellAt(screen, static_cast<int16_t>(upperRow), static_cast<int16_t>(column)));
+        const int lower = HalfColour(
+            CellAt(screen, static_cast<int16_t>(upperRow + 1), static_cast<int16_t>(column)));
         const Visual shown = Shown(row + rowOffset, column + columnOffset);
         int shownUpper = -5;
         int shownLower = -5;
@@ -226,7 +285,7 @@ class Oracle {
   void CheckClosed(const TextScreen& screen) {
     EXPECT_FALSE(terminal_->OnAlternateScreen()) << case_.name;
     EXPECT_TRUE(terminal_->CursorVisible()) << case_.name;
-    if (size_.columns >= 80 && size_.rows >= 24) {
+    if (size_.columns >= 80 && size_.rows >= 23) {
       EXPECT_EQ(terminal_->CursorRow(),
                 std::min<int>(screen.printRow, std::min<int>(25, size_.rows)))
           << case_.name;
@@ -249,6 +308,7 @@ class Oracle {
   int refreshes_ = 0;
   int blockRefreshes_ = 0;
   int halfBlockRefreshes_ = 0;
+  int wideRefreshes_ = 0;
   int noticeRefreshes_ = 0;
   int failures_ = 0;
   size_t totalBytes_ = 0;
@@ -334,6 +394,7 @@ void RunCase(const OracleCase& c) {
   SimulationScript script;
   script.terminalSize = c.size;
   script.colorMode = c.colorMode;
+  script.viewChoice = c.view;
   script.resizes = c.resizes;
   script.onOutput = [&oracle](double at, std::string_view bytes) { oracle.Output(at, bytes); };
   script.onRefresh = [&oracle](double at, const TextScreen& screen) { oracle.Refresh(at, screen); };
@@ -353,22 +414,29 @@ void RunCase(const OracleCase& c) {
   EXPECT_EQ(oracle.failures_, 0) << c.name;
   EXPECT_GT(oracle.refreshes_, c.wholeDemo ? 0 : 100) << c.name;
   EXPECT_GT(oracle.blockRefreshes_, 0) << c.name;
-  std::printf("%s: %d refreshes (%d of the 50-row mode, %d half-block, %d notice), %zu bytes\n",
-              c.name, oracle.refreshes_, oracle.blockRefreshes_, oracle.halfBlockRefreshes_,
-              oracle.noticeRefreshes_, oracle.totalBytes_);
+  std::printf(
+      "%s: %d refreshes (%d of the 50-row mode, %d wide, %d half-block, %d notice), %zu bytes\n",
+      c.name, oracle.refreshes_, oracle.blockRefreshes_, oracle.wideRefreshes_,
+      oracle.halfBlockRefreshes_, oracle.noticeRefreshes_, oracle.totalBytes_);
 }
 
 const std::vector<std::pair<double, TerminalSize>> Resizes = {
     {0.3, TerminalSize{80, 24}}, {2.0, TerminalSize{100, 60}}, {2.6, TerminalSize{60, 20}},
-    {2.9, TerminalSize{80, 25}}, {3.3, TerminalSize{132, 43}}, {3.8, TerminalSize{80, 50}},
-    {4.4, TerminalSize{81, 30}},
+    {2.9, TerminalSize{80, 25}}, {3.3, TerminalSize{132, 43}}, {3.6, TerminalSize{160, 50}},
+    {3.8, TerminalSize{80, 50}}, {4.1, TerminalSize{200, 60}}, {4.4, TerminalSize{81, 30}},
+    {4.7, TerminalSize{80, 23}},
 };
 
-// The same sizes spread over a demo run, which lasts about 40 virtual seconds.
+// Sizes across every view, spread over a whole demo run of about 61 virtual seconds, so that each
+// scene and the end screen meet a resize: the guy from 0.5 s, the box dance from 10.5 s, the skull
+// from 20.5 s, the credits rain from 31 s, the text from 41 s, the end screen from 51 s.
 const std::vector<std::pair<double, TerminalSize>> DemoResizes = {
-    {3.0, TerminalSize{80, 24}},  {8.0, TerminalSize{100, 60}},  {9.0, TerminalSize{60, 20}},
-    {11.0, TerminalSize{80, 25}}, {14.0, TerminalSize{132, 43}}, {20.0, TerminalSize{80, 50}},
-    {26.0, TerminalSize{81, 30}}, {33.0, TerminalSize{80, 24}},
+    {3.0, TerminalSize{80, 24}},   {6.0, TerminalSize{200, 60}},  {8.0, TerminalSize{100, 60}},
+    {9.0, TerminalSize{60, 20}},   {11.0, TerminalSize{80, 25}},  {14.0, TerminalSize{132, 43}},
+    {17.0, TerminalSize{160, 50}}, {20.0, TerminalSize{80, 50}},  {23.0, TerminalSize{200, 60}},
+    {26.0, TerminalSize{81, 30}},  {30.0, TerminalSize{80, 23}},  {33.0, TerminalSize{80, 24}},
+    {38.0, TerminalSize{170, 55}}, {44.0, TerminalSize{80, 50}},  {50.0, TerminalSize{160, 51}},
+    {56.0, TerminalSize{80, 23}},  {59.0, TerminalSize{100, 40}},
 };
 
 }  // namespace
@@ -401,6 +469,16 @@ TEST(EmulatorOracle, HalfBlockView24RowsIndexed256) {
   RunCase({"half blocks 80 x 24, 256 colours", ColorMode::Indexed256, {80, 24}, {}, false});
 }
 
+TEST(EmulatorOracle, WideView) {
+  RunCase({"wide view, 24-bit", ColorMode::TrueColor, {160, 50}, {}, false});
+  RunCase({"wide view, 16 colours", ColorMode::Ansi16, {161, 51}, {}, false});
+  RunCase({"wide view, 256 colours", ColorMode::Indexed256, {200, 60}, {}, false});
+}
+
+TEST(EmulatorOracle, HalfBlockView23Rows) {
+  RunCase({"half blocks 80 x 23, 24-bit", ColorMode::TrueColor, {80, 23}, {}, false});
+}
+
 TEST(EmulatorOracle, ResizesDuringTheRun) {
   RunCase({"resizes, 16 colours", ColorMode::Ansi16, {80, 50}, Resizes, false});
   RunCase({"resizes, 24-bit", ColorMode::TrueColor, {80, 25}, Resizes, false});
@@ -415,6 +493,34 @@ TEST(EmulatorOracle, WholeDemoFullView) {
 TEST(EmulatorOracle, WholeDemoHalfBlockView) {
   RunCase({"demo, half blocks 80 x 24, 24-bit", ColorMode::TrueColor, {80, 24}, {}, true});
   RunCase({"demo, half blocks 80 x 25, 16 colours", ColorMode::Ansi16, {80, 25}, {}, true});
+}
+
+TEST(EmulatorOracle, WholeDemoWideView) {
+  RunCase({"demo, wide view, 24-bit", ColorMode::TrueColor, {160, 50}, {}, true});
+  RunCase({"demo, wide view, 16 colours", ColorMode::Ansi16, {200, 60}, {}, true});
+  RunCase({"demo, half blocks 80 x 23, 256 colours", ColorMode::Indexed256, {80, 23}, {}, true});
+}
+
+// A chosen view on a terminal large enough for a larger one.
+TEST(EmulatorOracle, WholeDemoInAChosenView) {
+  RunCase({"demo, --view half on 200 x 60",
+           ColorMode::Ansi16,
+           {200, 60},
+           {},
+           true,
+           ViewChoice::HalfBlock});
+  RunCase({"demo, --view full on 160 x 50",
+           ColorMode::TrueColor,
+           {160, 50},
+           {},
+           true,
+           ViewChoice::Full});
+  RunCase({"demo, --view wide, resizes",
+           ColorMode::TrueColor,
+           {80, 50},
+           DemoResizes,
+           true,
+           ViewChoice::Wide});
 }
 
 TEST(EmulatorOracle, WholeDemoWithResizes) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "terminal/TerminalRenderer.h"
-#include "tests/support/VtermScreen.h"
+#include "tools/VtermScreen.h"
 
 namespace {
 
@@ -208,21 +208,24 @@ TEST(TerminalRenderer, TwentyFourRowTerminalNeverScrolls) {
   EXPECT_EQ(terminal.CursorColumn(), 80);
 }
 
+// The notice is broken to the terminal's width and ends in a line break, so that the report
+// after it and the shell's prompt start on lines of their own.
 TEST(TerminalRenderer, TooSmallTerminalShowsANoticeUntilLargeEnough) {
-  renderer.emplace(ColorMode::Ansi16, TerminalSize{79, 40});
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{60, 20});
   TextScreen screen = BlockScreen(0x01);
-  const std::string bytes = Refresh(screen);
-  EXPECT_TRUE(Contains(bytes, "at least 80 x 24"));
-  EXPECT_TRUE(Contains(bytes, "79 x 40"));
+  VtermScreen small(20, 60);
+  small.Feed(Refresh(screen));
+  EXPECT_EQ(small.RowText(1), "quiet-rain needs a terminal of at least 80 x 23; this one is");
+  EXPECT_EQ(small.RowText(2), "60 x 20");
+  EXPECT_EQ(small.RowText(3), "");
+  EXPECT_EQ(small.CursorRow(), 3);
+  EXPECT_EQ(small.CursorColumn(), 1);
   screen.cells[5].attribute = 0x02;
   EXPECT_EQ(Refresh(screen), "") << "the notice stands while the terminal is too small";
-  renderer->Repaint({80, 24});
-  VtermScreen terminal(24, 80);
+  renderer->Repaint({80, 23});
+  VtermScreen terminal(23, 80);
   terminal.Feed(Refresh(screen));
   EXPECT_EQ(terminal.At(1, 1).paper.vga, 1);
-  EXPECT_FALSE(TerminalFitsBlockMode({79, 50}));
-  EXPECT_FALSE(TerminalFitsBlockMode({80, 23}));
-  EXPECT_TRUE(TerminalFitsBlockMode({80, 24}));
 }
 
 TEST(TerminalRenderer, HalfBlockColourOfACell) {
@@ -272,4 +275,72 @@ TEST(TerminalRenderer, HalfBlockViewPairsTwoRowsInOneTerminalRow) {
   EXPECT_EQ(terminal.At(1, 3).glyph, U'\u2584');
   EXPECT_EQ(terminal.At(1, 3).ink.vga, 0);
   EXPECT_EQ(terminal.At(1, 3).paper.vga, 1);
+}
+
+// In the wide view every emulated cell takes two terminal columns: a block or a blank both, split
+// where it is a left or right half block; a letter the first, with a blank of its paper after it.
+TEST(TerminalRenderer, WideViewDrawsEachCellAsTwoColumns) {
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{160, 50});
+  TextScreen screen = BlockScreen(0x00);
+  const ScreenCell row1[] = {
+      {FullBlockCharacter, 0x04},  // red
+      {'A', 0x1E},                 // yellow on blue
+      {221, 0x02},                 // green left half on black
+      {222, 0x02},                 // green right half on black
+      {223, 0x5C},                 // light red upper half on magenta
+      {BlankCharacter, 0x30},      // a blank of cyan
+      {FullBlockCharacter, 0x8E},  // blinking yellow
+  };
+  std::copy(std::begin(row1), std::end(row1), screen.cells.begin());
+  screen.cells[MaxScreenCells - 1] = ScreenCell{'z', 0x0F};  // the last cell, bottom right
+  VtermScreen terminal(50, 160);
+  terminal.Feed(Refresh(screen));
+  struct Shown {
+    char32_t glyph;
+    int ink;  // -1: a blank, whose ink and blink nobody sees
+    int paper;
+    bool blink;
+  };
+  const Shown expected[] = {
+      {U' ', -1, 4, false},      {U' ', -1, 4, false},     {U'A', 14, 1, false},
+      {U' ', -1, 1, false},      {U' ', -1, 2, false},     {U' ', -1, 0, false},
+      {U' ', -1, 0, false},      {U' ', -1, 2, false},     {U'\u2580', 12, 5, false},
+      {U'\u2580', 12, 5, false}, {U' ', -1, 3, false},     {U' ', -1, 3, false},
+      {U'\u2588', 14, 0, true},  {U'\u2588', 14, 0, true}, {U' ', -1, 0, false},
+  };
+  for (size_t k = 0; k < std::size(expected); ++k) {
+    const int column = static_cast<int>(k) + 1;
+    const VtermCell cell = terminal.At(1, column);
+    EXPECT_EQ(cell.glyph, expected[k].glyph) << "column " << column;
+    EXPECT_EQ(cell.paper.vga, expected[k].paper) << "column " << column;
+    if (expected[k].ink >= 0) {
+      EXPECT_EQ(cell.ink.vga, expected[k].ink) << "column " << column;
+      EXPECT_EQ(cell.blink, expected[k].blink) << "column " << column;
+    }
+  }
+  EXPECT_EQ(terminal.At(50, 159).glyph, U'z');
+  EXPECT_EQ(terminal.At(50, 159).ink.vga, 15);
+  EXPECT_EQ(terminal.At(50, 160).glyph, U' ');
+  EXPECT_EQ(terminal.At(50, 160).paper.vga, 0);
+  EXPECT_EQ(terminal.ScrolledLines(), 0);
+}
+
+// Under tmux's status line an 80 x 24 terminal leaves 23 rows: the half blocks lose one pair of
+// picture rows at each end, and show rows 3 to 48.
+TEST(TerminalRenderer, TwentyThreeRowsShowPictureRows3To48) {
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 23});
+  TextScreen screen = BlockScreen(0x00);
+  for (int row = 1; row <= BlockRows; ++row) {
+    screen.cells[static_cast<size_t>((row - 1) * ScreenColumns)].attribute =
+        static_cast<uint8_t>(row % 16);
+  }
+  VtermScreen terminal(23, 80);
+  terminal.Feed(Refresh(screen));
+  EXPECT_EQ(terminal.ScrolledLines(), 0);
+  // Rows 3 and 4 (colours 3 over 4) on top, rows 47 and 48 (15 over 0) at the bottom.
+  EXPECT_EQ(terminal.At(1, 1).glyph, U'\u2580');
+  EXPECT_EQ(terminal.At(1, 1).ink.vga, 3);
+  EXPECT_EQ(terminal.At(1, 1).paper.vga, 4);
+  EXPECT_EQ(terminal.At(23, 1).ink.vga, 15);
+  EXPECT_EQ(terminal.At(23, 1).paper.vga, 0);
 }

@@ -16,10 +16,10 @@
 #include "sequencer/Demo.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "tests/support/ScreenText.h"
-#include "tests/support/VtermScreen.h"
 #include "tools/CaptureCast.h"
 #include "tools/CaptureFont.h"
 #include "tools/CaptureRun.h"
+#include "tools/VtermScreen.h"
 
 namespace {
 

@@ -51,9 +51,10 @@ TEST(CaptureArgumentsTest, NoKeysMeansTwoAtOneSecond) {
 }
 
 TEST(CaptureArgumentsTest, EveryOptionIsTaken) {
-  const CaptureArguments parsed = ParseCaptureArguments(
-      {"--key", "12.5:Esc", "--key=1:2", "--cast", "out.cast", "--screenshot", "3:a.png",
-       "--screenshot=0.25:dir/b:c.PNG", "--size", "100x40", "--ansi16"});
+  const CaptureArguments parsed =
+      ParseCaptureArguments({"--key", "12.5:Esc", "--key=1:2", "--cast", "out.cast", "--screenshot",
+                             "3:a.png", "--screenshot=0.25:dir/b:c.PNG", "--size", "100x40",
+                             "--ansi16", "--view", "half", "--terminal-screenshot", "7.5:t.png"});
   ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
   const CaptureOptions& options = *parsed.options;
   // Keys are handed to the simulated keyboard in order of time, whatever the order given.
@@ -70,6 +71,11 @@ TEST(CaptureArgumentsTest, EveryOptionIsTaken) {
   EXPECT_EQ(options.screenshots[1].file, "dir/b:c.PNG");
   EXPECT_EQ(options.terminalSize, (TerminalSize{100, 40}));
   EXPECT_EQ(options.colorMode, ColorMode::Ansi16);
+  EXPECT_EQ(options.view, ViewChoice::HalfBlock);
+  ASSERT_EQ(options.terminalScreenshots.size(), 1u);
+  EXPECT_EQ(options.terminalScreenshots[0].atSeconds, 7.5);
+  EXPECT_EQ(options.terminalScreenshots[0].file, "t.png");
+  EXPECT_EQ(ParseCaptureArguments({}).options->view, ViewChoice::Auto);
   // A key that is itself a colon.
   const CaptureArguments colon = ParseCaptureArguments({"--key", "2::"});
   ASSERT_TRUE(colon.options.has_value()) << colon.error;
@@ -91,6 +97,10 @@ TEST(CaptureArgumentsTest, WrongArgumentsSayWhatIsWrong) {
       {{"--screenshot", "5s:shot.png"}, "\"5s\" is not a time in seconds"},
       {{"--screenshot", "5:shot.jpg"}, "must end in .png"},
       {{"--screenshot", "5:.png"}, "must end in .png"},
+      {{"--terminal-screenshot", "5:shot.gif"}, "--terminal-screenshot \"5:shot.gif\": the file"},
+      {{"--terminal-screenshot", "x:shot.png"}, "\"x\" is not a time in seconds"},
+      {{"--view", "pixel"}, "--view \"pixel\": expected auto, wide, full or half"},
+      {{"--view"}, "--view needs a value"},
       {{"--cast", ""}, "--cast needs a file name"},
       {{"--size", "80"}, "expected COLUMNSxROWS"},
       {{"--size", "0x50"}, "expected COLUMNSxROWS"},

@@ -355,4 +355,66 @@ TEST_F(CaptureScreenshots, TheDemoIsTakenAtTheMomentsAskedFor) {
             (std::vector<uint32_t>{0x000000, 0xAAAAAA}));
 }
 
+// The terminal screenshot at 5 s (the guy, all blocks) shows each VGA cell where its view puts it:
+// two equal terminal cells side by side in the wide view, one terminal cell in the full view
+// (here centred), and the upper and lower half of one terminal cell in the half-block view.
+TEST_F(CaptureScreenshots, TheTerminalIsTakenInEachView) {
+  ASSERT_EQ(chdir(PicturesDirectory().c_str()), 0);
+  struct Case {
+    const char* size;
+    const char* view;
+    int terminalColumns;
+    int terminalRows;
+    int columnOffset;
+  };
+  const Case cases[] = {
+      {"160x50", "auto", 160, 50, 0},
+      {"100x50", "full", 100, 50, 10},
+      {"80x24", "wide", 80, 24, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string vga = directory_ + "/vga.png";
+    const std::string shown = directory_ + "/terminal.png";
+    const CaptureArguments arguments =
+        ParseCaptureArguments({"--size", c.size, "--view", c.view, "--screenshot", "5:" + vga,
+                               "--terminal-screenshot", "5:" + shown});
+    ASSERT_TRUE(arguments.options.has_value()) << arguments.error;
+    ASSERT_EQ(RunCapture(*arguments.options).error, "") << c.size;
+    const Decoded screen = DecodePng(vga);
+    const Decoded terminal = DecodePng(shown);
+    ASSERT_EQ(terminal.error, "");
+    ASSERT_EQ(terminal.width, c.terminalColumns * 8) << c.size;
+    ASSERT_EQ(terminal.height, c.terminalRows * 16) << c.size;
+    const bool wide = c.terminalColumns >= 160;
+    const bool half = c.terminalRows < 50;
+    int compared = 0;
+    for (int16_t row = 1; row <= (half ? 48 : 50); ++row) {
+      for (int16_t column = 1; column <= ScreenColumns; ++column) {
+        const std::vector<uint32_t> colours = CellColours(screen, row, column, 8);
+        if (colours.size() != 1) {
+          continue;  // not a solid cell
+        }
+        ++compared;
+        const std::string where =
+            std::string(c.size) + ", cell " + std::to_string(row) + "," + std::to_string(column);
+        if (wide) {
+          for (int16_t side : {0, 1}) {
+            ASSERT_EQ(CellColours(terminal, row, static_cast<int16_t>(2 * column - 1 + side), 16),
+                      colours)
+                << where;
+          }
+        } else if (half) {
+          const int y = (row - 1) * 8 + 4;  // the cell's middle row within its half
+          ASSERT_EQ(terminal.At((column - 1) * 8 + 4, y), colours[0]) << where;
+        } else {
+          ASSERT_EQ(CellColours(terminal, row, static_cast<int16_t>(column + c.columnOffset), 16),
+                    colours)
+              << where;
+        }
+      }
+    }
+    EXPECT_GT(compared, 3500) << c.size;
+  }
+}
+
 }  // namespace

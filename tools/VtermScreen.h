@@ -1,5 +1,5 @@
-// A terminal emulator for tests: libvterm fed with the bytes a program writes, read back cell by
-// cell as a glyph and its colours in VGA numbering.
+// A terminal emulator for the tests and the capture tool: libvterm fed with the bytes a program
+// writes, read back cell by cell as a glyph and its colours in VGA numbering.
 #pragma once
 
 #include <cstdint>

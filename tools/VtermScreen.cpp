@@ -1,4 +1,4 @@
-#include "tests/support/VtermScreen.h"
+#include "tools/VtermScreen.h"
 
 #include "pc/Cp437.h"
 #include "pc/Vga.h"
