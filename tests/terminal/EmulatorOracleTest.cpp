@@ -365,6 +365,14 @@ void OwnRoutine() {
     }
     PresentBuffer();
   }
+  // Only a last-column cell changes from one frame to the next, then only the bottom-right one:
+  // on a terminal just wide enough each write there leaves the cursor waiting to wrap, and the
+  // next write must move it first.
+  for (int frame = 0; frame < 12; ++frame) {
+    const int16_t row = frame < 6 ? 25 : 50;
+    FillBox(80, row, 80, row, static_cast<int16_t>(1 + frame));
+    PresentBuffer();
+  }
   // Text over the blocks, as the credits rain prints it.
   for (int step = 0; step < 60; ++step) {
     SetForeground(
