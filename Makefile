@@ -2,7 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: build run test sanitize deps clean format
+.PHONY: build run test sanitize deps clean format install package
+PREFIX ?= /usr/local
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
@@ -13,6 +14,14 @@ run: build
 
 deps:
 	bash tools/install-deps.sh
+
+# Installs under PREFIX (default /usr/local); DESTDIR stages the install in a folder of its own.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Builds build/quiet-rain_VERSION_ARCH.deb, the installed files under /usr.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 test:
 	$(MAKE) deps

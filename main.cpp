@@ -1,21 +1,33 @@
-// The program's entry: read the command line, open the console on the terminal and run the demo.
-// The demo ends by throwing ProgramEnd, which lands here; the terminal is then given back and the
-// status returned.
+// The program's entry: read the command line, find the pictures, open the console on the terminal
+// and run the demo. The demo ends by throwing ProgramEnd, which lands here; the terminal is then
+// given back and the status returned.
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/Options.h"
+#include "cli/PictureFolder.h"
 #include "console/Console.h"
 #include "console/ProgramEnd.h"
 #include "platform/TerminalBackEnd.h"
+#include "scenes/FrameScenes.h"
 #include "sequencer/Demo.h"
 
 int main(int argc, char** argv) {
   const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
+    return UsageStatus;
+  }
+  if (parsed.options.help || parsed.options.version) {
+    const std::string text = parsed.options.help ? UsageText() : VersionText() + "\n";
+    return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  const std::string folderError =
+      EnterPictureFolder(parsed.options.pictures, argv[0], PictureFileNames());
+  if (!folderError.empty()) {
+    std::fprintf(stderr, "%s\n", folderError.c_str());
     return UsageStatus;
   }
   // Outside the try, so that the terminal outlives the unwinding and CloseConsole can give it back.

@@ -1,7 +1,9 @@
 // The demo's command line, read in one place by a pure function: without arguments the demo runs
-// as it always has, and every option only changes how it reaches the terminal.
+// as it always has, and every option only changes how it reaches the terminal or where it finds
+// its pictures.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +11,11 @@
 #include "terminal/View.h"
 
 struct Options {
+  bool help = false;                       // -h, --help
+  bool version = false;                    // -V, --version
   ColorChoice colors = ColorChoice::Auto;  // --colors auto|24bit|256|16
   ViewChoice view = ViewChoice::Auto;      // --view auto|wide|full|half
+  std::optional<std::string> pictures;     // --pictures DIR
 };
 
 struct ParsedOptions {
@@ -19,6 +24,12 @@ struct ParsedOptions {
 };
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+
+// The text of --help: what the demo is, its options, its keys and where it looks for pictures.
+std::string UsageText();
+
+// The line of --version: "quiet-rain" and the project's version.
+std::string VersionText();
 
 // The exit status after a wrong command line, as getopt-based programs give.
 constexpr int UsageStatus = 2;

@@ -50,3 +50,12 @@ void GuyScene() { PlayFrameAnimation(Guy); }
 void SkullScene() { PlayFrameAnimation(Skull); }
 
 void TextScene() { PlayFrameAnimation(Lettering); }
+
+std::vector<std::string_view> PictureFileNames() {
+  std::vector<std::string_view> names;
+  for (const FrameAnimation* animation : {&Guy, &Skull, &Lettering}) {
+    names.insert(names.end(), animation->frameFiles.begin(),
+                 animation->frameFiles.begin() + animation->frameCount);
+  }
+  return names;
+}

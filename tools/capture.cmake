@@ -22,6 +22,8 @@ target_link_libraries(quiet-rain-capture-parts PUBLIC quiet-rain-sequencer quiet
 add_executable(quiet-rain-capture ${CMAKE_CURRENT_LIST_DIR}/CaptureMain.cpp)
 target_link_libraries(quiet-rain-capture PRIVATE quiet-rain-capture-parts)
 set_target_properties(quiet-rain-capture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+install(TARGETS quiet-rain-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/man/quiet-rain-capture.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The tests of the capture tool (tests/tools/Capture*Test.cpp) are made by tests/CMakeLists.txt,
 # which is read after this file; once the whole tree is read, they get the tool's parts too.

@@ -1,5 +1,5 @@
-// The command line as a table of argument lists, with the error lines written out, and the demo
-// program's answer to a wrong one.
+// The command line as a table of argument lists, with the error lines written out; the usage and
+// version texts; and the demo program's answers to --help, --version and a wrong command line.
 #include "cli/Options.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Command.h"
+
 namespace {
 
 struct OptionsCase {
   const char* name;
   std::vector<std::string> arguments;
-  ColorChoice colors;  // looked at only when no error is expected
+  Options expected;  // looked at only when no error is expected
   std::string error;
-  ViewChoice view = ViewChoice::Auto;
 };
 
 void PrintTo(const OptionsCase& c, std::ostream* out) { *out << c.name; }
@@ -30,102 +31,183 @@ TEST_P(CommandLine, GivesTheOptionsOrOneErrorLine) {
   const ParsedOptions parsed = ParseOptions(c.arguments);
   EXPECT_EQ(parsed.error, c.error);
   if (c.error.empty()) {
-    EXPECT_EQ(static_cast<int>(parsed.options.colors), static_cast<int>(c.colors));
-    EXPECT_EQ(static_cast<int>(parsed.options.view), static_cast<int>(c.view));
+    EXPECT_EQ(static_cast<int>(parsed.options.colors), static_cast<int>(c.expected.colors));
+    EXPECT_EQ(static_cast<int>(parsed.options.view), static_cast<int>(c.expected.view));
+    EXPECT_EQ(parsed.options.pictures, c.expected.pictures);
+    EXPECT_EQ(parsed.options.help, c.expected.help);
+    EXPECT_EQ(parsed.options.version, c.expected.version);
   }
 }
 
-const std::string MissingValue = "quiet-rain: --colors needs a value: auto, 24bit, 256 or 16";
-const std::string OnlyOptions =
-    "; the demo takes only --colors auto|24bit|256|16 and --view auto|wide|full|half";
+Options Colors(ColorChoice colors) {
+  Options options;
+  options.colors = colors;
+  return options;
+}
+
+Options ViewOf(ViewChoice view) {
+  Options options;
+  options.view = view;
+  return options;
+}
+
+Options PicturesIn(const std::string& folder) {
+  Options options;
+  options.pictures = folder;
+  return options;
+}
+
+Options Flags(bool help, bool version) {
+  Options options;
+  options.help = help;
+  options.version = version;
+  return options;
+}
+
+const std::string SeeHelp = "; see 'quiet-rain --help'";
+const std::string MissingColors =
+    "quiet-rain: --colors needs a value: auto, 24bit, 256 or 16" + SeeHelp;
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLine,
     testing::Values(
-        OptionsCase{"no arguments", {}, ColorChoice::Auto, ""},
-        OptionsCase{"--colors auto", {"--colors", "auto"}, ColorChoice::Auto, ""},
-        OptionsCase{"--colors=auto", {"--colors=auto"}, ColorChoice::Auto, ""},
-        OptionsCase{"--colors 24bit", {"--colors", "24bit"}, ColorChoice::TrueColor, ""},
-        OptionsCase{"--colors=24bit", {"--colors=24bit"}, ColorChoice::TrueColor, ""},
-        OptionsCase{"--colors 256", {"--colors", "256"}, ColorChoice::Indexed256, ""},
-        OptionsCase{"--colors=256", {"--colors=256"}, ColorChoice::Indexed256, ""},
-        OptionsCase{"--colors 16", {"--colors", "16"}, ColorChoice::Ansi16, ""},
-        OptionsCase{"--colors=16", {"--colors=16"}, ColorChoice::Ansi16, ""},
+        OptionsCase{"no arguments", {}, Options{}, ""},
+        OptionsCase{"--colors auto", {"--colors", "auto"}, Colors(ColorChoice::Auto), ""},
+        OptionsCase{"--colors=auto", {"--colors=auto"}, Colors(ColorChoice::Auto), ""},
+        OptionsCase{"--colors 24bit", {"--colors", "24bit"}, Colors(ColorChoice::TrueColor), ""},
+        OptionsCase{"--colors=24bit", {"--colors=24bit"}, Colors(ColorChoice::TrueColor), ""},
+        OptionsCase{"--colors 256", {"--colors", "256"}, Colors(ColorChoice::Indexed256), ""},
+        OptionsCase{"--colors=256", {"--colors=256"}, Colors(ColorChoice::Indexed256), ""},
+        OptionsCase{"--colors 16", {"--colors", "16"}, Colors(ColorChoice::Ansi16), ""},
+        OptionsCase{"--colors=16", {"--colors=16"}, Colors(ColorChoice::Ansi16), ""},
         // As with most programs, the last of a repeated option counts.
-        OptionsCase{"repeated", {"--colors", "16", "--colors=256"}, ColorChoice::Indexed256, ""},
-        OptionsCase{"missing value", {"--colors"}, ColorChoice::Auto, MissingValue},
+        OptionsCase{
+            "repeated", {"--colors", "16", "--colors=256"}, Colors(ColorChoice::Indexed256), ""},
+        OptionsCase{"missing value", {"--colors"}, Options{}, MissingColors},
         OptionsCase{"missing value after a good one",
                     {"--colors=16", "--colors"},
-                    ColorChoice::Auto,
-                    MissingValue},
+                    Options{},
+                    MissingColors},
         OptionsCase{"bad value",
                     {"--colors", "truecolor"},
-                    ColorChoice::Auto,
-                    "quiet-rain: --colors takes auto, 24bit, 256 or 16, not 'truecolor'"},
+                    Options{},
+                    "quiet-rain: --colors takes auto, 24bit, 256 or 16, not 'truecolor'" + SeeHelp},
         OptionsCase{"bad value, = form",
                     {"--colors=8"},
-                    ColorChoice::Auto,
-                    "quiet-rain: --colors takes auto, 24bit, 256 or 16, not '8'"},
+                    Options{},
+                    "quiet-rain: --colors takes auto, 24bit, 256 or 16, not '8'" + SeeHelp},
         OptionsCase{"empty value, = form",
                     {"--colors="},
-                    ColorChoice::Auto,
-                    "quiet-rain: --colors takes auto, 24bit, 256 or 16, not ''"},
+                    Options{},
+                    "quiet-rain: --colors takes auto, 24bit, 256 or 16, not ''" + SeeHelp},
         OptionsCase{"unknown option",
                     {"--colours", "16"},
-                    ColorChoice::Auto,
-                    "quiet-rain: unknown argument '--colours'" + OnlyOptions},
+                    Options{},
+                    "quiet-rain: unknown option '--colours'" + SeeHelp},
         OptionsCase{"unknown word after a good option",
                     {"--colors", "256", "2"},
-                    ColorChoice::Auto,
-                    "quiet-rain: unknown argument '2'" + OnlyOptions},
+                    Options{},
+                    "quiet-rain: unknown option '2'" + SeeHelp},
         // Only the option's own name counts, not a longer word that begins with it.
         OptionsCase{"prefix of the option",
                     {"--colorsx"},
-                    ColorChoice::Auto,
-                    "quiet-rain: unknown argument '--colorsx'" + OnlyOptions},
-        OptionsCase{"--view wide", {"--view", "wide"}, ColorChoice::Auto, "", ViewChoice::Wide},
-        OptionsCase{"--view=full", {"--view=full"}, ColorChoice::Auto, "", ViewChoice::Full},
-        OptionsCase{
-            "--view half", {"--view", "half"}, ColorChoice::Auto, "", ViewChoice::HalfBlock},
-        OptionsCase{"--view auto after another",
-                    {"--view=half", "--view", "auto"},
-                    ColorChoice::Auto,
-                    "",
-                    ViewChoice::Auto},
-        OptionsCase{"both options",
-                    {"--view", "full", "--colors=256"},
-                    ColorChoice::Indexed256,
-                    "",
-                    ViewChoice::Full},
+                    Options{},
+                    "quiet-rain: unknown option '--colorsx'" + SeeHelp},
+        OptionsCase{"--view wide", {"--view", "wide"}, ViewOf(ViewChoice::Wide), ""},
+        OptionsCase{"--view=full", {"--view=full"}, ViewOf(ViewChoice::Full), ""},
+        OptionsCase{"--view half", {"--view", "half"}, ViewOf(ViewChoice::HalfBlock), ""},
+        OptionsCase{"--view auto after another", {"--view=half", "--view", "auto"}, Options{}, ""},
         OptionsCase{"view missing value",
                     {"--colors", "16", "--view"},
-                    ColorChoice::Auto,
-                    "quiet-rain: --view needs a value: auto, wide, full or half"},
+                    Options{},
+                    "quiet-rain: --view needs a value: auto, wide, full or half" + SeeHelp},
         OptionsCase{"view that does not exist",
                     {"--view", "pixel"},
-                    ColorChoice::Auto,
-                    "quiet-rain: --view takes auto, wide, full or half, not 'pixel'"},
+                    Options{},
+                    "quiet-rain: --view takes auto, wide, full or half, not 'pixel'" + SeeHelp},
         OptionsCase{"view name in capitals",
                     {"--view=WIDE"},
-                    ColorChoice::Auto,
-                    "quiet-rain: --view takes auto, wide, full or half, not 'WIDE'"}));
+                    Options{},
+                    "quiet-rain: --view takes auto, wide, full or half, not 'WIDE'" + SeeHelp},
+        OptionsCase{
+            "--pictures DIR", {"--pictures", "/usr/share/x"}, PicturesIn("/usr/share/x"), ""},
+        OptionsCase{
+            "--pictures=DIR with a space", {"--pictures=my pics"}, PicturesIn("my pics"), ""},
+        OptionsCase{"pictures missing value",
+                    {"--pictures"},
+                    Options{},
+                    "quiet-rain: --pictures needs a value: a folder" + SeeHelp},
+        OptionsCase{"pictures empty",
+                    {"--pictures="},
+                    Options{},
+                    "quiet-rain: --pictures takes a folder, not ''" + SeeHelp},
+        OptionsCase{"-h", {"-h"}, Flags(true, false), ""},
+        OptionsCase{"--help", {"--help"}, Flags(true, false), ""},
+        OptionsCase{"-V", {"-V"}, Flags(false, true), ""},
+        OptionsCase{"--version", {"--version"}, Flags(false, true), ""},
+        OptionsCase{"help with other options",
+                    {"--colors=16", "--help"},
+                    [] {
+                      Options options = Colors(ColorChoice::Ansi16);
+                      options.help = true;
+                      return options;
+                    }(),
+                    ""},
+        // A wrong command line is wrong even where --help stands first, as in getopt's programs.
+        OptionsCase{"help then a wrong option",
+                    {"--help", "--bogus"},
+                    Options{},
+                    "quiet-rain: unknown option '--bogus'" + SeeHelp},
+        OptionsCase{"help takes no value",
+                    {"--help=yes"},
+                    Options{},
+                    "quiet-rain: unknown option '--help=yes'" + SeeHelp}));
+
+TEST(Options, TheUsageNamesEveryOptionTheKeysAndThePictureFolders) {
+  const std::string usage = UsageText();
+  for (const char* part :
+       {"--colors auto|24bit|256|16", "--view auto|wide|full|half", "--pictures DIR", "-h, --help",
+        "-V, --version", "Enter your choise:", "../share/quiet-rain", "current directory"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(VersionText(), "quiet-rain 1.0.0");
+}
+
+// Runs the demo binary with `arguments`, no terminal and no input; its output and wait status.
+std::pair<std::string, int> RunDemo(const std::string& arguments, const std::string& streams) {
+  const CommandResult result = RunCommand(std::string("'") + QUIET_RAIN_BINARY + "' " + arguments +
+                                          " " + streams + " </dev/null");
+  return {result.output, result.status};
+}
+
+// --help and --version answer on stdout and end with status 0 without a terminal: they never
+// touch one.
+TEST(Options, HelpAndVersionAnswerWithoutATerminal) {
+  const auto [help, helpStatus] = RunDemo("--help", "2>&1");
+  ASSERT_TRUE(WIFEXITED(helpStatus)) << helpStatus;
+  EXPECT_EQ(WEXITSTATUS(helpStatus), 0);
+  EXPECT_EQ(help, UsageText());
+  const auto [version, versionStatus] = RunDemo("-V", "2>&1");
+  ASSERT_TRUE(WIFEXITED(versionStatus)) << versionStatus;
+  EXPECT_EQ(WEXITSTATUS(versionStatus), 0);
+  EXPECT_EQ(version, "quiet-rain 1.0.0\n");
+}
 
 // The program itself writes the one line on standard error and ends with status 2 before it
 // touches the terminal, so this runs without one.
 TEST(Options, TheDemoRefusesAWrongCommandLineWithStatus2) {
-  const std::string command =
-      std::string("'") + QUIET_RAIN_BINARY + "' --colors 8 2>&1 >/dev/null </dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[256];
-  while (const size_t length = std::fread(buffer, 1, sizeof buffer, pipe)) {
-    output.append(buffer, length);
+  const std::pair<std::string, std::string> cases[] = {
+      {"--colors 8", "quiet-rain: --colors takes auto, 24bit, 256 or 16, not '8'" + SeeHelp},
+      {"--bogus", "quiet-rain: unknown option '--bogus'" + SeeHelp},
+      {"--pictures /nonexistent/folder",
+       "quiet-rain: cannot read pictures from /nonexistent/folder: No such file or directory"},
+  };
+  for (const auto& [arguments, line] : cases) {
+    const auto [output, status] = RunDemo(arguments, "2>&1 >/dev/null");
+    ASSERT_TRUE(WIFEXITED(status)) << arguments;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;
+    EXPECT_EQ(output, line + "\n") << arguments;
   }
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_EQ(output, "quiet-rain: --colors takes auto, 24bit, 256 or 16, not '8'\n");
 }
 
 }  // namespace

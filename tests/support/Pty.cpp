@@ -106,13 +106,18 @@ int RunChildMain(const std::function<int()>& childMain) noexcept { return childM
     envp.push_back(const_cast<char*>(entry.c_str()));
   }
   envp.push_back(nullptr);
-  char binary[] = QUIET_RAIN_BINARY;
-  std::vector<char*> argv = {binary};
+  std::string binary = options.binary.empty() ? QUIET_RAIN_BINARY : options.binary;
+  std::vector<char*> argv = {binary.data()};
   for (const std::string& argument : options.arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
+  // Without pictures of its own the demo would find those of the build tree beside the binary.
+  char picturesOption[] = "--pictures=.";
+  if (!options.linkPictures && !options.searchOwnPictures) {
+    argv.push_back(picturesOption);
+  }
   argv.push_back(nullptr);
-  execve(binary, argv.data(), envp.data());
+  execve(binary.c_str(), argv.data(), envp.data());
   _exit(127);
 }
 

@@ -23,8 +23,14 @@ struct PtyOptions {
   // The demo's command-line arguments.
   std::vector<std::string> arguments;
   // Link the built pictures (build/pictures/*.raw) into the demo's working directory; without
-  // them the demo stops with "File not found" when the first picture is due.
+  // them the demo is told to read its pictures there all the same (--pictures=.), so that it
+  // stops with "File not found" when the first picture is due.
   bool linkPictures = true;
+  // Without linked pictures: let the demo look for them as it does anywhere, in its own folders,
+  // instead of telling it to read them from its working directory.
+  bool searchOwnPictures = false;
+  // The program to run; empty for the demo of this build.
+  std::string binary;
   // Standard output goes to a file instead of the terminal.
   bool stdoutToFile = false;
   // Standard error goes to a file instead of the terminal.
