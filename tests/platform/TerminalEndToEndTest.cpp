@@ -1,6 +1,9 @@
 // The real demo binary on a pseudo-terminal: every quick way out gives the terminal back as it
 // was found (the slave's modes, the cursor shown, the normal screen, the attributes reset) with
-// the right exit status; stops and continues repaint; no terminal at all fails at once.
+// the right exit status; each bad picture says its own report; stops and continues repaint; no
+// terminal at all fails at once. Refusals of the system that a test cannot bring about run the
+// demo as main does inside the test's child, with the picture file access refused.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,10 +14,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "console/Console.h"
+#include "console/ProgramEnd.h"
+#include "pc/ErrorCode.h"
+#include "platform/TerminalBackEnd.h"
+#include "scenes/RawImage.h"
+#include "sequencer/Demo.h"
+#include "tests/support/ErrorReports.h"
 #include "tests/support/Pty.h"
 #include "tests/support/VtermScreen.h"
 
@@ -193,8 +205,13 @@ TEST(TerminalEndToEnd, RedirectedStdoutStillShowsAndErrorEndsAtOnce) {
 struct BadPicture {
   const char* name;
   const char* picture;  // the file it takes the place of
+  // Lays out what stands in the picture's place, after the picture is removed; nullptr keeps the
+  // picture, and the demo then runs in the test's child with the file access refused below.
   void (*make)(const std::string& path);
   bool whileRunning;  // made after "2", before the file is due
+  ErrorCode code;
+  int refusedErrno = 0;     // with make nullptr: the errno that the picture's open or read gets
+  bool refuseRead = false;  // the read fails, not the open
 };
 
 void PrintTo(const BadPicture& c, std::ostream* out) { *out << c.name; }
@@ -207,33 +224,80 @@ void MakeNothing(const std::string&) {}
 void MakeWithMark(const std::string& path) { WriteBytes(path, std::string(3999, '\x07') + '\x1a'); }
 void MakeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }
 void MakeDirectory(const std::string& path) { std::filesystem::create_directory(path); }
-void MakeUnreadable(const std::string& path) {
-  WriteBytes(path, std::string(4000, '\x07'));
-  chmod(path.c_str(), 0);
-}
 void MakeTooLong(const std::string& path) { WriteBytes(path, std::string(32768, '\x07')); }
 void MakeEndless(const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }
 
+// In the child that runs the demo itself: the refused picture's open, or every read of it, fails
+// with the chosen errno, as a permission, a lock or a failing disk would make it. A test cannot
+// have the system refuse it: the tests may run as root, who reads every file.
+std::string refusedPicture;
+int refusedErrno = 0;
+bool refuseRead = false;
+int refusedDescriptor = -1;
+
+int RefusingOpen(const char* path, int flags) {
+  const int descriptor = SystemPictureFileAccess().open(path, flags);
+  if (descriptor >= 0 && refusedPicture == path) {
+    if (!refuseRead) {
+      close(descriptor);
+      errno = refusedErrno;
+      return -1;
+    }
+    refusedDescriptor = descriptor;
+  }
+  return descriptor;
+}
+
+ssize_t RefusingRead(int descriptor, void* bytes, size_t count) {
+  if (descriptor == refusedDescriptor) {
+    errno = refusedErrno;
+    return -1;
+  }
+  return SystemPictureFileAccess().read(descriptor, bytes, count);
+}
+
+// The demo as main runs it, on the same terminal, with the picture file access refused.
+int RunDemoWithRefusedPicture(const BadPicture& c) {
+  refusedPicture = c.picture;
+  refusedErrno = c.refusedErrno;
+  refuseRead = c.refuseRead;
+  UsePictureFileAccess(PictureFileAccess{RefusingOpen, RefusingRead});
+  std::unique_ptr<TerminalBackEnd> terminal;
+  try {
+    terminal = OpenTerminalBackEnd();
+    OpenConsole(*terminal);
+    RunDemo();
+  } catch (const ProgramEnd& end) {
+    return CloseConsole(end.status);
+  }
+  return 0;
+}
+
 class PictureFailure : public ::testing::TestWithParam<BadPicture> {};
 
-// Whatever stands in a picture's place, the demo reports it and ends with 255 within a second of
-// the moment the file is due; nothing hangs. Stdout goes to a file, so there is no key wait.
-TEST_P(PictureFailure, ReportsAndEndsAtOnce) {
-  const BadPicture& c = GetParam();
-  if (c.make == MakeUnreadable && geteuid() == 0) {
-    GTEST_SKIP() << "root reads every file";
-  }
+// Whatever stands in a picture's place, the demo ends with 255 within a second of the moment the
+// file is due, and nothing hangs. Stdout goes to a file, so there is no key wait: the mode set
+// back at once wipes the report off the block screen, and what the viewer reads is the report
+// said on standard error, word for word, the one of that case.
+TEST_P(PictureFailure, ShowsItsOwnReportAndEndsAtOnce) {
+  const BadPicture c = GetParam();
   PtyOptions options;
   options.stdoutToFile = true;
+  options.stderrToFile = true;
+  if (c.make == nullptr) {
+    options.childMain = [c]() { return RunDemoWithRefusedPicture(c); };
+  }
   auto pty = StartAtMenu(options);
   const std::string path = pty->Directory() + "/" + c.picture;
-  std::filesystem::remove(path);
-  if (!c.whileRunning) {
+  if (c.make != nullptr) {
+    std::filesystem::remove(path);
+  }
+  if (c.make != nullptr && !c.whileRunning) {
     c.make(path);
   }
   ASSERT_TRUE(pty->Send("2"));
   const double start = Now();
-  if (c.whileRunning) {
+  if (c.make != nullptr && c.whileRunning) {
     c.make(path);
   }
   const std::optional<int> status = pty->WaitForExit(EndSeconds);
@@ -242,20 +306,30 @@ TEST_P(PictureFailure, ReportsAndEndsAtOnce) {
   EXPECT_TRUE(ExitedWith(*status, 255)) << DescribeStatus(*status);
   // gubbe2.raw is due half a second after the first frame.
   EXPECT_LT(seconds, c.whileRunning ? 1.5 : 1.0);
-  EXPECT_NE(pty->Output().find(" in module "), std::string::npos);
   ExpectTerminalGivenBack(*pty);
+
+  std::ifstream standardError(pty->StderrFile());
+  const std::string said((std::istreambuf_iterator<char>(standardError)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_EQ(said, ReportLineOf(c.code) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     InPlaceOfAPicture, PictureFailure,
-    ::testing::Values(BadPicture{"Missing", "gubbe1.raw", MakeNothing, false},
-                      BadPicture{"Byte26", "gubbe1.raw", MakeWithMark, false},
-                      BadPicture{"Fifo", "gubbe1.raw", MakeFifo, false},
-                      BadPicture{"Directory", "gubbe1.raw", MakeDirectory, false},
-                      BadPicture{"Unreadable", "gubbe1.raw", MakeUnreadable, false},
-                      BadPicture{"TooLong", "gubbe1.raw", MakeTooLong, false},
-                      BadPicture{"LinkToDevZero", "gubbe1.raw", MakeEndless, false},
-                      BadPicture{"DeletedWhileRunning", "gubbe2.raw", MakeNothing, true}),
+    ::testing::Values(
+        BadPicture{"Missing", "gubbe1.raw", MakeNothing, false, ErrorCode::FileNotFound},
+        BadPicture{"Byte26", "gubbe1.raw", MakeWithMark, false, ErrorCode::InputPastEndOfFile},
+        BadPicture{"Fifo", "gubbe1.raw", MakeFifo, false, ErrorCode::PathFileAccessError},
+        BadPicture{"Directory", "gubbe1.raw", MakeDirectory, false, ErrorCode::PathFileAccessError},
+        BadPicture{"TooLong", "gubbe1.raw", MakeTooLong, false, ErrorCode::Overflow},
+        BadPicture{"LinkToDevZero", "gubbe1.raw", MakeEndless, false,
+                   ErrorCode::PathFileAccessError},
+        BadPicture{"DeletedWhileRunning", "gubbe2.raw", MakeNothing, true, ErrorCode::FileNotFound},
+        BadPicture{"Unreadable", "gubbe1.raw", nullptr, false, ErrorCode::PathFileAccessError,
+                   EACCES},
+        BadPicture{"NoFreeHandle", "gubbe1.raw", nullptr, false, ErrorCode::TooManyFiles, EMFILE},
+        BadPicture{"LockedWhileRead", "gubbe1.raw", nullptr, false, ErrorCode::PermissionDenied,
+                   EAGAIN, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Closing the master hangs the terminal up. The demo leads the session here, so the kernel
