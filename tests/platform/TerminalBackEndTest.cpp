@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -112,6 +113,45 @@ TEST(TerminalBackEnd, StalledTerminalEndsTheWriteInBoundedTime) {
   ASSERT_TRUE(status.has_value()) << "the write hangs";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 129) << DescribeStatus(*status);
   EXPECT_LT(seconds, 6.0);
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
+}
+
+// A terminal that takes its output slowly but steadily (a slow link) and then not at all for a
+// while (a paused reader, its window resized meanwhile) is not a stalled one: the write goes on
+// as long as no stretch without progress lasts the whole limit of about three seconds, and ends
+// with every byte delivered. The steady part outlasts the limit, so that only the time since the
+// last progress may count; the pause is shorter than the limit, with signals cutting its waits.
+TEST(TerminalBackEnd, SlowOrPausedTerminalIsNotTakenForAStalledOne) {
+  constexpr size_t FrameBytes = 1 << 20;
+  PtyOptions options;
+  options.childMain = []() {
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16);
+    int status = 0;
+    try {
+      backEnd->WriteOutput(std::string(FrameBytes, 'x'));
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    backEnd->Close();
+    return status;
+  };
+  PtyProcess pty(options);
+  const timespec step{0, 20 * 1000 * 1000};
+  for (const double steadyUntil = Now() + 4.5; Now() < steadyUntil;) {
+    pty.ReadAtMost(512);
+    nanosleep(&step, nullptr);
+  }
+  for (const double pausedUntil = Now() + 2.0; Now() < pausedUntil;) {
+    pty.Signal(SIGWINCH);
+    nanosleep(&step, nullptr);
+  }
+  EXPECT_LT(pty.Output().size(), FrameBytes / 2) << "the reader was not slow enough to test";
+  const std::optional<int> status = pty.WaitForExit(10.0);
+  ASSERT_TRUE(status.has_value()) << "the write hangs";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << "taken for stalled: " << DescribeStatus(*status);
+  EXPECT_EQ(static_cast<size_t>(std::count(pty.Output().begin(), pty.Output().end(), 'x')),
+            FrameBytes);
   EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
 }
 

@@ -73,6 +73,9 @@ class PtyProcess {
   int StatusFlagsBefore() const { return flagsBefore_; }
   // Suspends or resumes the terminal's output, as a terminal that stops reading would.
   void SuspendOutput(bool suspended) const;
+  // Reads at most `bytes` more of what the demo wrote, without waiting, as a slow reader would;
+  // returns how many came.
+  size_t ReadAtMost(size_t bytes);
   // The working directory the demo runs in and the files its stdout and stderr went to
   // (stdoutToFile, stderrToFile).
   const std::string& Directory() const { return directory_; }
