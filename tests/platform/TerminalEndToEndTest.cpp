@@ -51,11 +51,99 @@ double Now() {
 bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 bool KilledBy(int status, int number) { return WIFSIGNALED(status) && WTERMSIG(status) == number; }
 
-// Raw input, signals kept: what the demo runs in.
-void ExpectRawInput(const termios& modes) {
-  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), 0u);
-  EXPECT_NE(modes.c_lflag & ISIG, 0u);
-  EXPECT_EQ(modes.c_iflag & ICRNL, 0u);
+// What the demo's raw mode does with each flag of the modes it found.
+enum class InRaw { Cleared, AsFound };
+
+struct ModeFlag {
+  const char* name;
+  tcflag_t termios::*field;
+  tcflag_t bit;
+  InRaw inRaw;
+};
+
+// Keys come one by one, unechoed, as typed: CR stays CR, no flow control or literal-next, no
+// stripping of the eighth bit; Ctrl+C, Ctrl+\ and Ctrl+Z still signal. Output goes out as the
+// renderer wrote it, without LF made into CR LF; the rest of output processing is the user's.
+constexpr ModeFlag ModeFlags[] = {
+    {"ICRNL", &termios::c_iflag, ICRNL, InRaw::Cleared},
+    {"INLCR", &termios::c_iflag, INLCR, InRaw::Cleared},
+    {"IGNCR", &termios::c_iflag, IGNCR, InRaw::Cleared},
+    {"IXON", &termios::c_iflag, IXON, InRaw::Cleared},
+    {"ISTRIP", &termios::c_iflag, ISTRIP, InRaw::Cleared},
+    {"IGNBRK", &termios::c_iflag, IGNBRK, InRaw::AsFound},
+    {"BRKINT", &termios::c_iflag, BRKINT, InRaw::AsFound},
+    {"IGNPAR", &termios::c_iflag, IGNPAR, InRaw::AsFound},
+    {"PARMRK", &termios::c_iflag, PARMRK, InRaw::AsFound},
+    {"INPCK", &termios::c_iflag, INPCK, InRaw::AsFound},
+    {"IXANY", &termios::c_iflag, IXANY, InRaw::AsFound},
+    {"IXOFF", &termios::c_iflag, IXOFF, InRaw::AsFound},
+    {"IMAXBEL", &termios::c_iflag, IMAXBEL, InRaw::AsFound},
+    {"IUTF8", &termios::c_iflag, IUTF8, InRaw::AsFound},
+    {"ONLCR", &termios::c_oflag, ONLCR, InRaw::Cleared},
+    {"OPOST", &termios::c_oflag, OPOST, InRaw::AsFound},
+    {"OCRNL", &termios::c_oflag, OCRNL, InRaw::AsFound},
+    {"ONOCR", &termios::c_oflag, ONOCR, InRaw::AsFound},
+    {"ONLRET", &termios::c_oflag, ONLRET, InRaw::AsFound},
+    {"ICANON", &termios::c_lflag, ICANON, InRaw::Cleared},
+    {"ECHO", &termios::c_lflag, ECHO, InRaw::Cleared},
+    {"ECHONL", &termios::c_lflag, ECHONL, InRaw::Cleared},
+    {"IEXTEN", &termios::c_lflag, IEXTEN, InRaw::Cleared},
+    {"ISIG", &termios::c_lflag, ISIG, InRaw::AsFound},
+    {"ECHOE", &termios::c_lflag, ECHOE, InRaw::AsFound},
+    {"ECHOK", &termios::c_lflag, ECHOK, InRaw::AsFound},
+    {"ECHOCTL", &termios::c_lflag, ECHOCTL, InRaw::AsFound},
+    {"ECHOKE", &termios::c_lflag, ECHOKE, InRaw::AsFound},
+    {"NOFLSH", &termios::c_lflag, NOFLSH, InRaw::AsFound},
+    {"TOSTOP", &termios::c_lflag, TOSTOP, InRaw::AsFound},
+};
+
+// Modes a user may have left the terminal in: each flag the demo clears is set, and some that it
+// keeps stand away from a new terminal's, as do the read's minimum and timeout, so that a mode
+// made up instead of taken from what was found shows.
+void UnusualModes(termios& modes) {
+  modes.c_iflag |= ICRNL | INLCR | IGNCR | IXON | ISTRIP | IXANY | IXOFF | IMAXBEL;
+  modes.c_lflag |= ECHONL | NOFLSH;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 5;
+  modes.c_cc[VERASE] = '\b';
+}
+
+// The terminal in the demo's raw mode, flag by flag, against the modes it was found in.
+void ExpectRawModes(const PtyProcess& pty) {
+  const termios now = pty.Modes();
+  const termios& found = pty.ModesBefore();
+  for (const ModeFlag& flag : ModeFlags) {
+    const bool expected = flag.inRaw == InRaw::AsFound && (found.*flag.field & flag.bit) != 0;
+    EXPECT_EQ((now.*flag.field & flag.bit) != 0, expected) << flag.name << " in raw mode";
+  }
+  EXPECT_EQ(now.c_cflag, found.c_cflag) << "c_cflag in raw mode";
+  EXPECT_EQ(now.c_cc[VMIN], 1) << "VMIN: each key as it comes";
+  EXPECT_EQ(now.c_cc[VTIME], 0) << "VTIME: no timer on a read";
+  for (size_t i = 0; i < NCCS; ++i) {
+    if (i != VMIN && i != VTIME) {
+      EXPECT_EQ(now.c_cc[i], found.c_cc[i]) << "c_cc[" << i << "] in raw mode";
+    }
+  }
+}
+
+// The terminal given back in exactly the modes it was found in, flag by flag.
+void ExpectModesAsFound(const PtyProcess& pty) {
+  const termios now = pty.Modes();
+  const termios& found = pty.ModesBefore();
+  for (const ModeFlag& flag : ModeFlags) {
+    EXPECT_EQ(now.*flag.field & flag.bit, found.*flag.field & flag.bit)
+        << flag.name << " given back";
+  }
+  EXPECT_EQ(now.c_iflag, found.c_iflag);
+  EXPECT_EQ(now.c_oflag, found.c_oflag);
+  EXPECT_EQ(now.c_cflag, found.c_cflag);
+  EXPECT_EQ(now.c_lflag, found.c_lflag);
+  for (size_t i = 0; i < NCCS; ++i) {
+    EXPECT_EQ(now.c_cc[i], found.c_cc[i]) << "c_cc[" << i << "] given back";
+  }
+  EXPECT_EQ(cfgetispeed(&now), cfgetispeed(&found));
+  EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&found));
 }
 
 // Waits until `text` has come after `from` and the frame that brought it is complete: the read
@@ -83,7 +171,7 @@ void GoToBlockScreen(PtyProcess& pty) {
 
 TEST(TerminalEndToEnd, KeyStopShowsTheBlackBlockScreenAndGivesTheTerminalBack) {
   auto pty = StartAtMenu();
-  ExpectRawInput(pty->Modes());
+  ExpectRawModes(*pty);
   EXPECT_EQ(pty->StatusFlags(), pty->StatusFlagsBefore())
       << "the shell's file status flags changed";
   // The second key is already waiting when the block screen is first presented.
@@ -111,6 +199,43 @@ TEST(TerminalEndToEnd, KeyStopShowsTheBlackBlockScreenAndGivesTheTerminalBack) {
     }
   }
   EXPECT_EQ(notBlack, 0);
+}
+
+// On a terminal found in modes of its user's own, the demo's raw mode flag by flag, and the modes
+// found given back exactly on each way out: the demo's end, a deadly signal (from its handler),
+// and a stop, after which a continue takes the raw mode again.
+TEST(TerminalEndToEnd, RawModesFlagByFlagAndTheFoundModesGivenBackOnEveryWayOut) {
+  enum class WayOut { KeyStop, Signal, StopAndContinue };
+  for (const WayOut wayOut : {WayOut::KeyStop, WayOut::Signal, WayOut::StopAndContinue}) {
+    SCOPED_TRACE(wayOut == WayOut::KeyStop  ? "key stop"
+                 : wayOut == WayOut::Signal ? "SIGTERM"
+                                            : "Ctrl+Z and fg");
+    PtyOptions options;
+    options.startModes = UnusualModes;
+    options.jobControl = wayOut == WayOut::StopAndContinue;
+    auto pty = StartAtMenu(options);
+    ASSERT_NE(pty->ModesBefore().c_iflag & ISTRIP, 0u) << "the terminal was not found unusual";
+    ExpectRawModes(*pty);
+    if (wayOut == WayOut::StopAndContinue) {
+      ASSERT_TRUE(pty->Send("\x1a"));
+      ASSERT_EQ(pty->WaitForJobStop(EndSeconds), std::optional<int>(SIGTSTP));
+      ExpectModesAsFound(*pty);
+      const size_t mark = pty->Output().size();
+      pty->ForegroundJob();
+      ASSERT_TRUE(WaitForFrame(*pty, Menu, mark)) << "no redraw after fg";
+      ExpectRawModes(*pty);
+    }
+    if (wayOut == WayOut::Signal) {
+      pty->Signal(SIGTERM);
+    } else {
+      ASSERT_TRUE(pty->Send("2x"));
+    }
+    const std::optional<int> status = pty->WaitForExit(EndSeconds);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(wayOut == WayOut::Signal ? KilledBy(*status, SIGTERM) : ExitedWith(*status, 0))
+        << DescribeStatus(*status);
+    ExpectModesAsFound(*pty);
+  }
 }
 
 struct SignalCase {
@@ -460,7 +585,7 @@ TEST(TerminalEndToEnd, CtrlZGivesTheTerminalBackAndFgRedraws) {
         },
         StartSeconds))
         << "no full redraw after fg: differs at " << difference;
-    ExpectRawInput(pty->Modes());
+    ExpectRawModes(*pty);
 
     pty->Signal(SIGTERM);
     const std::optional<int> status = pty->WaitForExit(EndSeconds);
@@ -478,7 +603,7 @@ TEST(TerminalEndToEnd, CtrlZThatCannotStopKeepsTheDemoRunningInRawMode) {
   const size_t mark = pty->Output().size();
   ASSERT_TRUE(pty->Send("\x1a"));
   EXPECT_TRUE(WaitForFrame(*pty, Menu, mark)) << "no redraw after the dropped stop";
-  ExpectRawInput(pty->Modes());
+  ExpectRawModes(*pty);
   ASSERT_TRUE(pty->Send("2x"));
   const std::optional<int> status = pty->WaitForExit(EndSeconds);
   ASSERT_TRUE(status.has_value()) << "still running";
@@ -514,7 +639,7 @@ TEST(TerminalEndToEnd, ExternalStopAndResizeRedraw) {
   size_t mark = pty->Output().size();
   pty->Signal(SIGCONT);
   EXPECT_TRUE(pty->WaitForOutput(Menu, StartSeconds, mark)) << "no redraw after SIGCONT";
-  ExpectRawInput(pty->Modes());
+  ExpectRawModes(*pty);
 
   mark = pty->Output().size();
   pty->Resize(50, 100);

@@ -258,6 +258,12 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
   if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
     throw std::runtime_error(std::string("openpty failed: ") + std::strerror(errno));
   }
+  if (options.startModes) {
+    termios modes{};
+    tcgetattr(slave, &modes);
+    options.startModes(modes);
+    tcsetattr(slave, TCSANOW, &modes);
+  }
   tcgetattr(slave, &modesBefore_);
   flagsBefore_ = fcntl(slave, F_GETFL);
   if (options.jobControl) {

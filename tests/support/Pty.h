@@ -20,6 +20,8 @@ struct PtyOptions {
   std::vector<std::string> environment;
   // The demo's TERM; nullopt leaves TERM unset.
   std::optional<std::string> term = "xterm-256color";
+  // Changes the terminal's modes before the demo starts, as a user's own settings would.
+  std::function<void(termios& modes)> startModes;
   // The demo's command-line arguments.
   std::vector<std::string> arguments;
   // Link the built pictures (build/pictures/*.raw) into the demo's working directory; without
