@@ -1,6 +1,7 @@
 // The terminal back end inside a child process on a pseudo-terminal: crashes of every kind give
 // the terminal back before the process dies by its signal, a stalled terminal cannot hold the
-// program forever, and the sleep wakes for keys only when asked to and for a resize always.
+// program forever while a slow one goes on, the sleep wakes for keys only when asked to and for a
+// resize always, and a long stream of keys arrives whole and in order.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,10 +13,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 
+#include "console/Console.h"
 #include "console/ProgramEnd.h"
 #include "platform/TerminalBackEnd.h"
 #include "tests/support/Pty.h"
@@ -225,6 +230,54 @@ TEST(TerminalBackEnd, SleepWakesForKeysOnlyWhenAskedAndForAResize) {
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
   ExpectTerminalGivenBack(pty);
+}
+
+// A long stream of typed keys, many times what the terminal's input buffer holds (so they come in
+// pieces of a few kilobytes) and what the key queue keeps before it lets taken bytes go: the
+// console gives every key once, in the order typed. The child polls as the menu does and writes
+// the keys it got into a file, which the test compares with what was typed.
+TEST(TerminalBackEnd, ALongStreamOfKeysGivesEveryKeyOnceInOrder) {
+  constexpr size_t KeyCount = 256 * 1024;
+  std::mt19937 generator(19);
+  std::uniform_int_distribution<int> printable(0x21, 0x7E);
+  std::string typed;
+  for (size_t i = 0; i < KeyCount; ++i) {
+    typed += static_cast<char>(printable(generator));
+  }
+  typed += '\r';  // Enter, the last key: the child stops there
+  PtyOptions options;
+  options.childMain = []() {
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16);
+    std::string keys;
+    try {
+      OpenConsole(*backEnd);
+      std::fputs("ready\n", stderr);
+      const double untilSeconds = backEnd->MonotonicSeconds() + 30.0;
+      while (!keys.ends_with('\r') && backEnd->MonotonicSeconds() < untilSeconds) {
+        const std::string key = PollKey();
+        keys += key;
+        if (key.empty()) {
+          AwaitClockStepOrKey();
+        }
+      }
+      CloseConsole(0);
+    } catch (const ProgramEnd& end) {
+      return CloseConsole(end.status);
+    }
+    std::ofstream("keys.txt", std::ios::binary) << keys;
+    return 0;
+  };
+  PtyProcess pty(options);
+  ASSERT_TRUE(pty.WaitForOutput("ready", 5.0));
+  ASSERT_TRUE(pty.Send(typed, 30.0)) << "the keys were not all taken";
+  const std::optional<int> status = pty.WaitForExit(40.0);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
+  std::ifstream file(pty.Directory() + "/keys.txt", std::ios::binary);
+  const std::string keys((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(keys.size(), typed.size());
+  const auto [got, sent] = std::mismatch(keys.begin(), keys.end(), typed.begin());
+  EXPECT_TRUE(got == keys.end()) << "the keys differ from key " << (got - keys.begin());
 }
 
 // Closing is idempotent and gives back exactly what was found, also when called twice.
