@@ -36,10 +36,12 @@ namespace {
 constexpr int HangUpStatus = 129;
 constexpr int NoTerminalStatus = 255;
 
-// A write that makes no progress is retried this many times, each after waiting this long for
-// the terminal to take bytes: about three seconds in all before the terminal counts as gone.
-constexpr int StalledWriteAttempts = 30;
-constexpr int StalledWritePollMs = 100;
+// A refresh whose write makes no progress for this long ends the demo as a hang-up: the terminal
+// is gone or stopped for good. One that takes bytes, however slowly, goes on; the time counts from
+// the last progress, so neither a slow link nor a signal that cuts a wait short ends it.
+constexpr double StalledWriteSeconds = 3.0;
+// A line on standard error is tried at most this many times, so that it cannot hold up the end.
+constexpr int LineWriteAttempts = 30;
 
 constexpr size_t ReadChunkBytes = 4096;
 // At most this much input is taken in one call, so a flood of bytes cannot grow the key queue
@@ -67,7 +69,7 @@ void WriteLine(int fd, std::string_view text) {
   line += '\n';
   size_t done = 0;
   int attempts = 0;
-  while (done < line.size() && attempts < StalledWriteAttempts) {
+  while (done < line.size() && attempts < LineWriteAttempts) {
     const ssize_t written = write(fd, line.data() + done, line.size() - done);
     if (written > 0) {
       done += static_cast<size_t>(written);
@@ -324,28 +326,32 @@ std::string TerminalBackEnd::ReadInput() {
   return bytes;
 }
 
-// Writes all of `bytes`, waiting a bounded time while the terminal takes none.
+// Writes all of `bytes`, waiting while the terminal takes none, but not for the whole limit.
 void TerminalBackEnd::WriteAll(std::string_view bytes) {
   size_t done = 0;
-  int attempts = 0;
+  double progressSeconds = RawMonotonicSeconds();
   while (done < bytes.size()) {
     const ssize_t written = write(fd_, bytes.data() + done, bytes.size() - done);
+    const int error = errno;
     if (written > 0) {
       done += static_cast<size_t>(written);
-      attempts = 0;
+      progressSeconds = RawMonotonicSeconds();
       continue;
     }
-    if (written < 0 && errno != EINTR && errno != EAGAIN) {
+    if (written < 0 && error != EINTR && error != EAGAIN) {
       HangUp();  // EIO, EPIPE: the terminal is gone
     }
-    if (++attempts > StalledWriteAttempts) {
-      HangUp();  // the terminal takes nothing: do not hang on it
+    const double leftSeconds = progressSeconds + StalledWriteSeconds - RawMonotonicSeconds();
+    if (leftSeconds <= 0) {
+      HangUp();  // the terminal took nothing for the whole limit: do not hang on it
     }
-    if (written < 0 && errno == EAGAIN) {
-      pollfd watch{fd_, POLLOUT, 0};
-      if (poll(&watch, 1, StalledWritePollMs) > 0 && HungUp(watch.revents)) {
-        HangUp();
-      }
+    if (written < 0 && error == EINTR) {
+      continue;
+    }
+    pollfd watch{fd_, POLLOUT, 0};
+    if (poll(&watch, 1, static_cast<int>(std::ceil(leftSeconds * 1000))) > 0 &&
+        HungUp(watch.revents)) {
+      HangUp();
     }
   }
 }

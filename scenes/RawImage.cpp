@@ -25,6 +25,17 @@ constexpr uint8_t EndOfFileMark = 26;
 // The loader's working state; every call overwrites it.
 std::array<uint8_t, MaxFileBytes> contents{};
 
+int SystemOpen(const char* path, int flags) { return open(path, flags); }
+
+ssize_t SystemRead(int descriptor, void* bytes, size_t count) {
+  return read(descriptor, bytes, count);
+}
+
+constexpr PictureFileAccess SystemFiles{SystemOpen, SystemRead};
+
+// The calls the loader makes on the picture files.
+PictureFileAccess fileAccess = SystemFiles;
+
 // Whether the directory part of `name` (everything before its last '/') exists as a directory.
 // A name without one lies in the current directory, which always counts as present.
 bool DirectoryPartExists(const std::string& name) {
@@ -72,7 +83,7 @@ int16_t ReadContents(int descriptor, int16_t wanted) {
   int16_t count = 0;
   while (count < wanted) {
     const ssize_t got =
-        read(descriptor, contents.data() + count, static_cast<size_t>(wanted - count));
+        fileAccess.read(descriptor, contents.data() + count, static_cast<size_t>(wanted - count));
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -89,13 +100,21 @@ int16_t ReadContents(int descriptor, int16_t wanted) {
 
 }  // namespace
 
+PictureFileAccess SystemPictureFileAccess() { return SystemFiles; }
+
+PictureFileAccess UsePictureFileAccess(const PictureFileAccess& access) {
+  const PictureFileAccess before = fileAccess;
+  fileAccess = access;
+  return before;
+}
+
 void LoadRawImage(std::string_view name) {
   const std::string path(name);
   // Opened without waiting, so that a FIFO or a device under a picture's name cannot hang the
   // demo; such a name is refused below as not a regular file.
   int descriptor = -1;
   do {
-    descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    descriptor = fileAccess.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
     StopWithError(OpenFailure(errno, path));

@@ -2,9 +2,24 @@
 // into CellBuffer. The file is opened, read whole and closed within one call; nothing is cached.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string_view>
 
 // Replaces CellBuffer entries 1 to min(L, 4000) with the bytes of the file `name`, where L is the
 // file's length. A file that cannot be read, or that holds the byte 26, stops the program through
 // StopWithError and leaves CellBuffer as it was.
 void LoadRawImage(std::string_view name);
+
+// How the loader reaches the file system: an open and a read with the system's meaning, results
+// and errno. The loader uses the system's own calls; a test may put others in, to make either
+// fail with the errno it chooses (the demo itself never changes them).
+struct PictureFileAccess {
+  int (*open)(const char* path, int flags) = nullptr;
+  ssize_t (*read)(int descriptor, void* bytes, size_t count) = nullptr;
+};
+
+// The system's open and read.
+PictureFileAccess SystemPictureFileAccess();
+// The loader uses `access` from now on; returns the access it used before.
+PictureFileAccess UsePictureFileAccess(const PictureFileAccess& access);

@@ -10,6 +10,7 @@
 
 #include "console/Console.h"
 #include "terminal/KeyParser.h"
+#include "tests/support/ErrorReports.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Simulate.h"
 
@@ -312,6 +313,18 @@ TEST(Console, WhenRedirectedTheReportEndsAtOnce) {
   EXPECT_EQ(rows[2], "");
   EXPECT_EQ(rows[3], "");
   EXPECT_LT(SimulatedSeconds(), 0.01);
+}
+
+// Each code its own words and address, on the screen after a line end and once more on standard
+// error, and nothing else.
+TEST(Console, EveryCodeWritesItsOwnReportWordForWord) {
+  for (const WrittenReport& report : WrittenReports) {
+    SCOPED_TRACE(report.line);
+    const SimulationRecord record = Simulate({}, [&] { StopWithError(report.code); });
+    EXPECT_EQ(record.exitStatus, 255);
+    EXPECT_EQ(ScreenRows(CurrentScreen()), Rows({"", std::string(report.line)}));
+    EXPECT_EQ(record.reportLines, std::vector<std::string>{std::string(report.line)});
+  }
 }
 
 TEST(Console, PollKeyTakesOneKeyPerCallAndNeverWaits) {

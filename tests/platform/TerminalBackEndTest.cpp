@@ -1,6 +1,7 @@
 // The terminal back end inside a child process on a pseudo-terminal: crashes of every kind give
 // the terminal back before the process dies by its signal, a stalled terminal cannot hold the
-// program forever, and the sleep wakes for keys only when asked to and for a resize always.
+// program forever while a slow one goes on, the sleep wakes for keys only when asked to and for a
+// resize always, and a long stream of keys arrives whole and in order.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,12 +10,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 
+#include "console/Console.h"
 #include "console/ProgramEnd.h"
 #include "platform/TerminalBackEnd.h"
 #include "tests/support/Pty.h"
@@ -115,6 +121,45 @@ TEST(TerminalBackEnd, StalledTerminalEndsTheWriteInBoundedTime) {
   EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
 }
 
+// A terminal that takes its output slowly but steadily (a slow link) and then not at all for a
+// while (a paused reader, its window resized meanwhile) is not a stalled one: the write goes on
+// as long as no stretch without progress lasts the whole limit of about three seconds, and ends
+// with every byte delivered. The steady part outlasts the limit, so that only the time since the
+// last progress may count; the pause is shorter than the limit, with signals cutting its waits.
+TEST(TerminalBackEnd, SlowOrPausedTerminalIsNotTakenForAStalledOne) {
+  constexpr size_t FrameBytes = 1 << 20;
+  PtyOptions options;
+  options.childMain = []() {
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16);
+    int status = 0;
+    try {
+      backEnd->WriteOutput(std::string(FrameBytes, 'x'));
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    backEnd->Close();
+    return status;
+  };
+  PtyProcess pty(options);
+  const timespec step{0, 20 * 1000 * 1000};
+  for (const double steadyUntil = Now() + 4.5; Now() < steadyUntil;) {
+    pty.ReadAtMost(512);
+    nanosleep(&step, nullptr);
+  }
+  for (const double pausedUntil = Now() + 2.0; Now() < pausedUntil;) {
+    pty.Signal(SIGWINCH);
+    nanosleep(&step, nullptr);
+  }
+  EXPECT_LT(pty.Output().size(), FrameBytes / 2) << "the reader was not slow enough to test";
+  const std::optional<int> status = pty.WaitForExit(10.0);
+  ASSERT_TRUE(status.has_value()) << "the write hangs";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << "taken for stalled: " << DescribeStatus(*status);
+  EXPECT_EQ(static_cast<size_t>(std::count(pty.Output().begin(), pty.Output().end(), 'x')),
+            FrameBytes);
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
+}
+
 // A deadly signal while the terminal is stalled and full: the restore string cannot get through,
 // but the handler gives up on it quickly, sets the modes back and the program still dies by the
 // signal. The child fills the terminal's buffer itself once the test has suspended the output.
@@ -185,6 +230,54 @@ TEST(TerminalBackEnd, SleepWakesForKeysOnlyWhenAskedAndForAResize) {
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
   ExpectTerminalGivenBack(pty);
+}
+
+// A long stream of typed keys, many times what the terminal's input buffer holds (so they come in
+// pieces of a few kilobytes) and what the key queue keeps before it lets taken bytes go: the
+// console gives every key once, in the order typed. The child polls as the menu does and writes
+// the keys it got into a file, which the test compares with what was typed.
+TEST(TerminalBackEnd, ALongStreamOfKeysGivesEveryKeyOnceInOrder) {
+  constexpr size_t KeyCount = 256 * 1024;
+  std::mt19937 generator(19);
+  std::uniform_int_distribution<int> printable(0x21, 0x7E);
+  std::string typed;
+  for (size_t i = 0; i < KeyCount; ++i) {
+    typed += static_cast<char>(printable(generator));
+  }
+  typed += '\r';  // Enter, the last key: the child stops there
+  PtyOptions options;
+  options.childMain = []() {
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16);
+    std::string keys;
+    try {
+      OpenConsole(*backEnd);
+      std::fputs("ready\n", stderr);
+      const double untilSeconds = backEnd->MonotonicSeconds() + 30.0;
+      while (!keys.ends_with('\r') && backEnd->MonotonicSeconds() < untilSeconds) {
+        const std::string key = PollKey();
+        keys += key;
+        if (key.empty()) {
+          AwaitClockStepOrKey();
+        }
+      }
+      CloseConsole(0);
+    } catch (const ProgramEnd& end) {
+      return CloseConsole(end.status);
+    }
+    std::ofstream("keys.txt", std::ios::binary) << keys;
+    return 0;
+  };
+  PtyProcess pty(options);
+  ASSERT_TRUE(pty.WaitForOutput("ready", 5.0));
+  ASSERT_TRUE(pty.Send(typed, 30.0)) << "the keys were not all taken";
+  const std::optional<int> status = pty.WaitForExit(40.0);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
+  std::ifstream file(pty.Directory() + "/keys.txt", std::ios::binary);
+  const std::string keys((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(keys.size(), typed.size());
+  const auto [got, sent] = std::mismatch(keys.begin(), keys.end(), typed.begin());
+  EXPECT_TRUE(got == keys.end()) << "the keys differ from key " << (got - keys.begin());
 }
 
 // Closing is idempotent and gives back exactly what was found, also when called twice.

@@ -1,6 +1,9 @@
 // The real demo binary on a pseudo-terminal: every quick way out gives the terminal back as it
 // was found (the slave's modes, the cursor shown, the normal screen, the attributes reset) with
-// the right exit status; stops and continues repaint; no terminal at all fails at once.
+// the right exit status; each bad picture says its own report; stops and continues repaint; no
+// terminal at all fails at once. Refusals of the system that a test cannot bring about run the
+// demo as main does inside the test's child, with the picture file access refused.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,10 +14,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "console/Console.h"
+#include "console/ProgramEnd.h"
+#include "pc/ErrorCode.h"
+#include "platform/TerminalBackEnd.h"
+#include "scenes/RawImage.h"
+#include "sequencer/Demo.h"
+#include "tests/support/ErrorReports.h"
 #include "tests/support/Pty.h"
 #include "tools/VtermScreen.h"
 
@@ -39,11 +51,99 @@ double Now() {
 bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 bool KilledBy(int status, int number) { return WIFSIGNALED(status) && WTERMSIG(status) == number; }
 
-// Raw input, signals kept: what the demo runs in.
-void ExpectRawInput(const termios& modes) {
-  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), 0u);
-  EXPECT_NE(modes.c_lflag & ISIG, 0u);
-  EXPECT_EQ(modes.c_iflag & ICRNL, 0u);
+// What the demo's raw mode does with each flag of the modes it found.
+enum class InRaw { Cleared, AsFound };
+
+struct ModeFlag {
+  const char* name;
+  tcflag_t termios::*field;
+  tcflag_t bit;
+  InRaw inRaw;
+};
+
+// Keys come one by one, unechoed, as typed: CR stays CR, no flow control or literal-next, no
+// stripping of the eighth bit; Ctrl+C, Ctrl+\ and Ctrl+Z still signal. Output goes out as the
+// renderer wrote it, without LF made into CR LF; the rest of output processing is the user's.
+constexpr ModeFlag ModeFlags[] = {
+    {"ICRNL", &termios::c_iflag, ICRNL, InRaw::Cleared},
+    {"INLCR", &termios::c_iflag, INLCR, InRaw::Cleared},
+    {"IGNCR", &termios::c_iflag, IGNCR, InRaw::Cleared},
+    {"IXON", &termios::c_iflag, IXON, InRaw::Cleared},
+    {"ISTRIP", &termios::c_iflag, ISTRIP, InRaw::Cleared},
+    {"IGNBRK", &termios::c_iflag, IGNBRK, InRaw::AsFound},
+    {"BRKINT", &termios::c_iflag, BRKINT, InRaw::AsFound},
+    {"IGNPAR", &termios::c_iflag, IGNPAR, InRaw::AsFound},
+    {"PARMRK", &termios::c_iflag, PARMRK, InRaw::AsFound},
+    {"INPCK", &termios::c_iflag, INPCK, InRaw::AsFound},
+    {"IXANY", &termios::c_iflag, IXANY, InRaw::AsFound},
+    {"IXOFF", &termios::c_iflag, IXOFF, InRaw::AsFound},
+    {"IMAXBEL", &termios::c_iflag, IMAXBEL, InRaw::AsFound},
+    {"IUTF8", &termios::c_iflag, IUTF8, InRaw::AsFound},
+    {"ONLCR", &termios::c_oflag, ONLCR, InRaw::Cleared},
+    {"OPOST", &termios::c_oflag, OPOST, InRaw::AsFound},
+    {"OCRNL", &termios::c_oflag, OCRNL, InRaw::AsFound},
+    {"ONOCR", &termios::c_oflag, ONOCR, InRaw::AsFound},
+    {"ONLRET", &termios::c_oflag, ONLRET, InRaw::AsFound},
+    {"ICANON", &termios::c_lflag, ICANON, InRaw::Cleared},
+    {"ECHO", &termios::c_lflag, ECHO, InRaw::Cleared},
+    {"ECHONL", &termios::c_lflag, ECHONL, InRaw::Cleared},
+    {"IEXTEN", &termios::c_lflag, IEXTEN, InRaw::Cleared},
+    {"ISIG", &termios::c_lflag, ISIG, InRaw::AsFound},
+    {"ECHOE", &termios::c_lflag, ECHOE, InRaw::AsFound},
+    {"ECHOK", &termios::c_lflag, ECHOK, InRaw::AsFound},
+    {"ECHOCTL", &termios::c_lflag, ECHOCTL, InRaw::AsFound},
+    {"ECHOKE", &termios::c_lflag, ECHOKE, InRaw::AsFound},
+    {"NOFLSH", &termios::c_lflag, NOFLSH, InRaw::AsFound},
+    {"TOSTOP", &termios::c_lflag, TOSTOP, InRaw::AsFound},
+};
+
+// Modes a user may have left the terminal in: each flag the demo clears is set, and some that it
+// keeps stand away from a new terminal's, as do the read's minimum and timeout, so that a mode
+// made up instead of taken from what was found shows.
+void UnusualModes(termios& modes) {
+  modes.c_iflag |= ICRNL | INLCR | IGNCR | IXON | ISTRIP | IXANY | IXOFF | IMAXBEL;
+  modes.c_lflag |= ECHONL | NOFLSH;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 5;
+  modes.c_cc[VERASE] = '\b';
+}
+
+// The terminal in the demo's raw mode, flag by flag, against the modes it was found in.
+void ExpectRawModes(const PtyProcess& pty) {
+  const termios now = pty.Modes();
+  const termios& found = pty.ModesBefore();
+  for (const ModeFlag& flag : ModeFlags) {
+    const bool expected = flag.inRaw == InRaw::AsFound && (found.*flag.field & flag.bit) != 0;
+    EXPECT_EQ((now.*flag.field & flag.bit) != 0, expected) << flag.name << " in raw mode";
+  }
+  EXPECT_EQ(now.c_cflag, found.c_cflag) << "c_cflag in raw mode";
+  EXPECT_EQ(now.c_cc[VMIN], 1) << "VMIN: each key as it comes";
+  EXPECT_EQ(now.c_cc[VTIME], 0) << "VTIME: no timer on a read";
+  for (size_t i = 0; i < NCCS; ++i) {
+    if (i != VMIN && i != VTIME) {
+      EXPECT_EQ(now.c_cc[i], found.c_cc[i]) << "c_cc[" << i << "] in raw mode";
+    }
+  }
+}
+
+// The terminal given back in exactly the modes it was found in, flag by flag.
+void ExpectModesAsFound(const PtyProcess& pty) {
+  const termios now = pty.Modes();
+  const termios& found = pty.ModesBefore();
+  for (const ModeFlag& flag : ModeFlags) {
+    EXPECT_EQ(now.*flag.field & flag.bit, found.*flag.field & flag.bit)
+        << flag.name << " given back";
+  }
+  EXPECT_EQ(now.c_iflag, found.c_iflag);
+  EXPECT_EQ(now.c_oflag, found.c_oflag);
+  EXPECT_EQ(now.c_cflag, found.c_cflag);
+  EXPECT_EQ(now.c_lflag, found.c_lflag);
+  for (size_t i = 0; i < NCCS; ++i) {
+    EXPECT_EQ(now.c_cc[i], found.c_cc[i]) << "c_cc[" << i << "] given back";
+  }
+  EXPECT_EQ(cfgetispeed(&now), cfgetispeed(&found));
+  EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&found));
 }
 
 // Waits until `text` has come after `from` and the frame that brought it is complete: the read
@@ -71,7 +171,7 @@ void GoToBlockScreen(PtyProcess& pty) {
 
 TEST(TerminalEndToEnd, KeyStopShowsTheBlackBlockScreenAndGivesTheTerminalBack) {
   auto pty = StartAtMenu();
-  ExpectRawInput(pty->Modes());
+  ExpectRawModes(*pty);
   EXPECT_EQ(pty->StatusFlags(), pty->StatusFlagsBefore())
       << "the shell's file status flags changed";
   // The second key is already waiting when the block screen is first presented.
@@ -99,6 +199,43 @@ TEST(TerminalEndToEnd, KeyStopShowsTheBlackBlockScreenAndGivesTheTerminalBack) {
     }
   }
   EXPECT_EQ(notBlack, 0);
+}
+
+// On a terminal found in modes of its user's own, the demo's raw mode flag by flag, and the modes
+// found given back exactly on each way out: the demo's end, a deadly signal (from its handler),
+// and a stop, after which a continue takes the raw mode again.
+TEST(TerminalEndToEnd, RawModesFlagByFlagAndTheFoundModesGivenBackOnEveryWayOut) {
+  enum class WayOut { KeyStop, Signal, StopAndContinue };
+  for (const WayOut wayOut : {WayOut::KeyStop, WayOut::Signal, WayOut::StopAndContinue}) {
+    SCOPED_TRACE(wayOut == WayOut::KeyStop  ? "key stop"
+                 : wayOut == WayOut::Signal ? "SIGTERM"
+                                            : "Ctrl+Z and fg");
+    PtyOptions options;
+    options.startModes = UnusualModes;
+    options.jobControl = wayOut == WayOut::StopAndContinue;
+    auto pty = StartAtMenu(options);
+    ASSERT_NE(pty->ModesBefore().c_iflag & ISTRIP, 0u) << "the terminal was not found unusual";
+    ExpectRawModes(*pty);
+    if (wayOut == WayOut::StopAndContinue) {
+      ASSERT_TRUE(pty->Send("\x1a"));
+      ASSERT_EQ(pty->WaitForJobStop(EndSeconds), std::optional<int>(SIGTSTP));
+      ExpectModesAsFound(*pty);
+      const size_t mark = pty->Output().size();
+      pty->ForegroundJob();
+      ASSERT_TRUE(WaitForFrame(*pty, Menu, mark)) << "no redraw after fg";
+      ExpectRawModes(*pty);
+    }
+    if (wayOut == WayOut::Signal) {
+      pty->Signal(SIGTERM);
+    } else {
+      ASSERT_TRUE(pty->Send("2x"));
+    }
+    const std::optional<int> status = pty->WaitForExit(EndSeconds);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(wayOut == WayOut::Signal ? KilledBy(*status, SIGTERM) : ExitedWith(*status, 0))
+        << DescribeStatus(*status);
+    ExpectModesAsFound(*pty);
+  }
 }
 
 struct SignalCase {
@@ -193,8 +330,13 @@ TEST(TerminalEndToEnd, RedirectedStdoutStillShowsAndErrorEndsAtOnce) {
 struct BadPicture {
   const char* name;
   const char* picture;  // the file it takes the place of
+  // Lays out what stands in the picture's place, after the picture is removed; nullptr keeps the
+  // picture, and the demo then runs in the test's child with the file access refused below.
   void (*make)(const std::string& path);
   bool whileRunning;  // made after "2", before the file is due
+  ErrorCode code;
+  int refusedErrno = 0;     // with make nullptr: the errno that the picture's open or read gets
+  bool refuseRead = false;  // the read fails, not the open
 };
 
 void PrintTo(const BadPicture& c, std::ostream* out) { *out << c.name; }
@@ -207,33 +349,80 @@ void MakeNothing(const std::string&) {}
 void MakeWithMark(const std::string& path) { WriteBytes(path, std::string(3999, '\x07') + '\x1a'); }
 void MakeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }
 void MakeDirectory(const std::string& path) { std::filesystem::create_directory(path); }
-void MakeUnreadable(const std::string& path) {
-  WriteBytes(path, std::string(4000, '\x07'));
-  chmod(path.c_str(), 0);
-}
 void MakeTooLong(const std::string& path) { WriteBytes(path, std::string(32768, '\x07')); }
 void MakeEndless(const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }
 
+// In the child that runs the demo itself: the refused picture's open, or every read of it, fails
+// with the chosen errno, as a permission, a lock or a failing disk would make it. A test cannot
+// have the system refuse it: the tests may run as root, who reads every file.
+std::string refusedPicture;
+int refusedErrno = 0;
+bool refuseRead = false;
+int refusedDescriptor = -1;
+
+int RefusingOpen(const char* path, int flags) {
+  const int descriptor = SystemPictureFileAccess().open(path, flags);
+  if (descriptor >= 0 && refusedPicture == path) {
+    if (!refuseRead) {
+      close(descriptor);
+      errno = refusedErrno;
+      return -1;
+    }
+    refusedDescriptor = descriptor;
+  }
+  return descriptor;
+}
+
+ssize_t RefusingRead(int descriptor, void* bytes, size_t count) {
+  if (descriptor == refusedDescriptor) {
+    errno = refusedErrno;
+    return -1;
+  }
+  return SystemPictureFileAccess().read(descriptor, bytes, count);
+}
+
+// The demo as main runs it, on the same terminal, with the picture file access refused.
+int RunDemoWithRefusedPicture(const BadPicture& c) {
+  refusedPicture = c.picture;
+  refusedErrno = c.refusedErrno;
+  refuseRead = c.refuseRead;
+  UsePictureFileAccess(PictureFileAccess{RefusingOpen, RefusingRead});
+  std::unique_ptr<TerminalBackEnd> terminal;
+  try {
+    terminal = OpenTerminalBackEnd();
+    OpenConsole(*terminal);
+    RunDemo();
+  } catch (const ProgramEnd& end) {
+    return CloseConsole(end.status);
+  }
+  return 0;
+}
+
 class PictureFailure : public ::testing::TestWithParam<BadPicture> {};
 
-// Whatever stands in a picture's place, the demo reports it and ends with 255 within a second of
-// the moment the file is due; nothing hangs. Stdout goes to a file, so there is no key wait.
-TEST_P(PictureFailure, ReportsAndEndsAtOnce) {
-  const BadPicture& c = GetParam();
-  if (c.make == MakeUnreadable && geteuid() == 0) {
-    GTEST_SKIP() << "root reads every file";
-  }
+// Whatever stands in a picture's place, the demo ends with 255 within a second of the moment the
+// file is due, and nothing hangs. Stdout goes to a file, so there is no key wait: the mode set
+// back at once wipes the report off the block screen, and what the viewer reads is the report
+// said on standard error, word for word, the one of that case.
+TEST_P(PictureFailure, ShowsItsOwnReportAndEndsAtOnce) {
+  const BadPicture c = GetParam();
   PtyOptions options;
   options.stdoutToFile = true;
+  options.stderrToFile = true;
+  if (c.make == nullptr) {
+    options.childMain = [c]() { return RunDemoWithRefusedPicture(c); };
+  }
   auto pty = StartAtMenu(options);
   const std::string path = pty->Directory() + "/" + c.picture;
-  std::filesystem::remove(path);
-  if (!c.whileRunning) {
+  if (c.make != nullptr) {
+    std::filesystem::remove(path);
+  }
+  if (c.make != nullptr && !c.whileRunning) {
     c.make(path);
   }
   ASSERT_TRUE(pty->Send("2"));
   const double start = Now();
-  if (c.whileRunning) {
+  if (c.make != nullptr && c.whileRunning) {
     c.make(path);
   }
   const std::optional<int> status = pty->WaitForExit(EndSeconds);
@@ -242,20 +431,30 @@ TEST_P(PictureFailure, ReportsAndEndsAtOnce) {
   EXPECT_TRUE(ExitedWith(*status, 255)) << DescribeStatus(*status);
   // gubbe2.raw is due half a second after the first frame.
   EXPECT_LT(seconds, c.whileRunning ? 1.5 : 1.0);
-  EXPECT_NE(pty->Output().find(" in module "), std::string::npos);
   ExpectTerminalGivenBack(*pty);
+
+  std::ifstream standardError(pty->StderrFile());
+  const std::string said((std::istreambuf_iterator<char>(standardError)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_EQ(said, ReportLineOf(c.code) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     InPlaceOfAPicture, PictureFailure,
-    ::testing::Values(BadPicture{"Missing", "gubbe1.raw", MakeNothing, false},
-                      BadPicture{"Byte26", "gubbe1.raw", MakeWithMark, false},
-                      BadPicture{"Fifo", "gubbe1.raw", MakeFifo, false},
-                      BadPicture{"Directory", "gubbe1.raw", MakeDirectory, false},
-                      BadPicture{"Unreadable", "gubbe1.raw", MakeUnreadable, false},
-                      BadPicture{"TooLong", "gubbe1.raw", MakeTooLong, false},
-                      BadPicture{"LinkToDevZero", "gubbe1.raw", MakeEndless, false},
-                      BadPicture{"DeletedWhileRunning", "gubbe2.raw", MakeNothing, true}),
+    ::testing::Values(
+        BadPicture{"Missing", "gubbe1.raw", MakeNothing, false, ErrorCode::FileNotFound},
+        BadPicture{"Byte26", "gubbe1.raw", MakeWithMark, false, ErrorCode::InputPastEndOfFile},
+        BadPicture{"Fifo", "gubbe1.raw", MakeFifo, false, ErrorCode::PathFileAccessError},
+        BadPicture{"Directory", "gubbe1.raw", MakeDirectory, false, ErrorCode::PathFileAccessError},
+        BadPicture{"TooLong", "gubbe1.raw", MakeTooLong, false, ErrorCode::Overflow},
+        BadPicture{"LinkToDevZero", "gubbe1.raw", MakeEndless, false,
+                   ErrorCode::PathFileAccessError},
+        BadPicture{"DeletedWhileRunning", "gubbe2.raw", MakeNothing, true, ErrorCode::FileNotFound},
+        BadPicture{"Unreadable", "gubbe1.raw", nullptr, false, ErrorCode::PathFileAccessError,
+                   EACCES},
+        BadPicture{"NoFreeHandle", "gubbe1.raw", nullptr, false, ErrorCode::TooManyFiles, EMFILE},
+        BadPicture{"LockedWhileRead", "gubbe1.raw", nullptr, false, ErrorCode::PermissionDenied,
+                   EAGAIN, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Closing the master hangs the terminal up. The demo leads the session here, so the kernel
@@ -386,7 +585,7 @@ TEST(TerminalEndToEnd, CtrlZGivesTheTerminalBackAndFgRedraws) {
         },
         StartSeconds))
         << "no full redraw after fg: differs at " << difference;
-    ExpectRawInput(pty->Modes());
+    ExpectRawModes(*pty);
 
     pty->Signal(SIGTERM);
     const std::optional<int> status = pty->WaitForExit(EndSeconds);
@@ -404,7 +603,7 @@ TEST(TerminalEndToEnd, CtrlZThatCannotStopKeepsTheDemoRunningInRawMode) {
   const size_t mark = pty->Output().size();
   ASSERT_TRUE(pty->Send("\x1a"));
   EXPECT_TRUE(WaitForFrame(*pty, Menu, mark)) << "no redraw after the dropped stop";
-  ExpectRawInput(pty->Modes());
+  ExpectRawModes(*pty);
   ASSERT_TRUE(pty->Send("2x"));
   const std::optional<int> status = pty->WaitForExit(EndSeconds);
   ASSERT_TRUE(status.has_value()) << "still running";
@@ -440,7 +639,7 @@ TEST(TerminalEndToEnd, ExternalStopAndResizeRedraw) {
   size_t mark = pty->Output().size();
   pty->Signal(SIGCONT);
   EXPECT_TRUE(pty->WaitForOutput(Menu, StartSeconds, mark)) << "no redraw after SIGCONT";
-  ExpectRawInput(pty->Modes());
+  ExpectRawModes(*pty);
 
   mark = pty->Output().size();
   pty->Resize(50, 100);

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,7 @@
 #include "console/Console.h"
 #include "pc/ErrorCode.h"
 #include "scenes/RawImage.h"
+#include "tests/support/ErrorReports.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Simulate.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -158,7 +161,7 @@ TEST_F(LoaderFiles, StopsWithTheMatchingReportAndLeavesTheBufferAsItWas) {
     c.make();
     const LoadOutcome outcome = Load(c.fileName);
     EXPECT_EQ(outcome.exitStatus, 255);
-    EXPECT_TRUE(ScreenShows(ErrorReport(c.code))) << "expected: " << ErrorReport(c.code);
+    EXPECT_TRUE(ScreenShows(ReportLineOf(c.code))) << "expected: " << ReportLineOf(c.code);
     EXPECT_EQ(outcome.buffer, PreviousFrame());
     fs::remove_all("picture.raw");
   }
@@ -176,7 +179,7 @@ TEST_F(LoaderFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
   }
   const LoadOutcome outcome = load.get();
   EXPECT_EQ(outcome.exitStatus, 255);
-  EXPECT_TRUE(ScreenShows(ErrorReport(ErrorCode::PathFileAccessError)));
+  EXPECT_TRUE(ScreenShows(ReportLineOf(ErrorCode::PathFileAccessError)));
   EXPECT_EQ(outcome.buffer, PreviousFrame());
 }
 
@@ -203,7 +206,7 @@ TEST_F(LoaderFiles, NoFreeFileHandleIsTooManyFiles) {
   });
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(record.exitStatus, 255);
-  EXPECT_TRUE(ScreenShows(ErrorReport(ErrorCode::TooManyFiles)));
+  EXPECT_TRUE(ScreenShows(ReportLineOf(ErrorCode::TooManyFiles)));
   EXPECT_EQ(CellBuffer, PreviousFrame());
 }
 
@@ -229,13 +232,101 @@ TEST_F(LoaderFiles, ReadsTheFileAnewAtEveryCallAndLeavesNoFileOpen) {
   EXPECT_EQ(first[1], 1);
   EXPECT_EQ(second[1], 2);
   EXPECT_EQ(record.exitStatus, 255);
-  EXPECT_TRUE(ScreenShows(ErrorReport(ErrorCode::FileNotFound)));
+  EXPECT_TRUE(ScreenShows(ReportLineOf(ErrorCode::FileNotFound)));
   // Refused names must not leave their descriptor open either.
   fs::create_directory("dir.raw");
   WriteFile("long.raw", Pattern(32768));
   WriteFile("marked.raw", std::string(10, '\x1a'));
   for (const char* name : {"dir.raw", "long.raw", "marked.raw"}) {
     EXPECT_EQ(Load(name).exitStatus, 255) << name;
+  }
+  EXPECT_EQ(OpenDescriptors(), openBefore);
+}
+
+// The file access of the tests below: the system's own calls, but the chosen one fails with the
+// chosen errno, as many times as the case says.
+int refusedErrno = 0;
+int refusalsLeft = 0;
+
+bool Refuse() {
+  if (refusalsLeft == 0) {
+    return false;
+  }
+  --refusalsLeft;
+  errno = refusedErrno;
+  return true;
+}
+
+int RefusingOpen(const char* path, int flags) {
+  return Refuse() ? -1 : SystemPictureFileAccess().open(path, flags);
+}
+
+ssize_t RefusingRead(int descriptor, void* bytes, size_t count) {
+  return Refuse() ? -1 : SystemPictureFileAccess().read(descriptor, bytes, count);
+}
+
+enum class Call { Open, Read };
+
+struct RefusalCase {
+  Call call;
+  int error;
+  std::optional<ErrorCode> code;  // none: the call is tried again and the picture loads
+};
+
+constexpr int Always = 1000;
+
+// What the system can refuse beyond what a file's shape brings about: locks and leases, files
+// being run, permissions, no handle left, failing devices, interrupted calls. Each errno of open
+// and of read meets its own report; an interruption is only tried again.
+TEST_F(LoaderFiles, EachRefusalOfTheSystemGivesItsReport) {
+  const RefusalCase cases[] = {
+      {Call::Open, ENOENT, ErrorCode::FileNotFound},
+      {Call::Open, ELOOP, ErrorCode::FileNotFound},  // a cause not named otherwise
+      {Call::Open, ENOTDIR, ErrorCode::PathNotFound},
+      {Call::Open, EMFILE, ErrorCode::TooManyFiles},
+      {Call::Open, ENFILE, ErrorCode::TooManyFiles},
+      {Call::Open, EAGAIN, ErrorCode::PermissionDenied},
+      {Call::Open, ETXTBSY, ErrorCode::PermissionDenied},
+      {Call::Open, EACCES, ErrorCode::PathFileAccessError},
+      {Call::Open, EPERM, ErrorCode::PathFileAccessError},
+      {Call::Open, EISDIR, ErrorCode::PathFileAccessError},
+      {Call::Open, EROFS, ErrorCode::PathFileAccessError},
+      {Call::Open, EIO, ErrorCode::PathFileAccessError},
+      {Call::Open, EINTR, std::nullopt},
+      {Call::Read, EAGAIN, ErrorCode::PermissionDenied},
+      {Call::Read, EIO, ErrorCode::PathFileAccessError},
+      {Call::Read, EISDIR, ErrorCode::PathFileAccessError},
+      {Call::Read, EINVAL, ErrorCode::PathFileAccessError},
+      {Call::Read, EINTR, std::nullopt},
+  };
+  const std::string picture = Pattern(4000, 11);
+  WriteFile("picture.raw", picture);
+  const size_t openBefore = OpenDescriptors();
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(std::string(c.call == Call::Open ? "open" : "read") + " fails with " +
+                 std::strerror(c.error));
+    PictureFileAccess access = SystemPictureFileAccess();
+    if (c.call == Call::Open) {
+      access.open = RefusingOpen;
+    } else {
+      access.read = RefusingRead;
+    }
+    refusedErrno = c.error;
+    refusalsLeft = c.code ? Always : 1;
+    const PictureFileAccess before = UsePictureFileAccess(access);
+    const LoadOutcome outcome = Load("picture.raw");
+    UsePictureFileAccess(before);
+    if (c.code) {
+      EXPECT_EQ(outcome.exitStatus, 255);
+      EXPECT_TRUE(ScreenShows(ReportLineOf(*c.code))) << "expected: " << ReportLineOf(*c.code);
+      EXPECT_EQ(outcome.buffer, PreviousFrame());
+    } else {
+      EXPECT_FALSE(outcome.exitStatus.has_value());
+      EXPECT_EQ(refusalsLeft, 0) << "the call was not made";
+      EXPECT_EQ(outcome.buffer[1], static_cast<int16_t>(static_cast<unsigned char>(picture[0])));
+      EXPECT_EQ(outcome.buffer[4000],
+                static_cast<int16_t>(static_cast<unsigned char>(picture[3999])));
+    }
   }
   EXPECT_EQ(OpenDescriptors(), openBefore);
 }

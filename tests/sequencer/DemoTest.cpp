@@ -154,7 +154,9 @@ class InPictures : public testing::Test {
       }
     }
     ADD_FAILURE() << NameOf(shown) << " never shown";
-    return run.stretches.front();
+    // The run may have shown nothing at all: the failure goes on with a stretch of no length.
+    static const Stretch never{Shown::Other, 0, 0};
+    return never;
   }
 
  private:

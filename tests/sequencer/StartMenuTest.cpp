@@ -1,10 +1,12 @@
-// The start menu and the end screen on the simulated console.
+// The start menu and the end screen on the simulated console, and how soon each sees a key.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/Console.h"
+#include "pc/TimeOfDay.h"
 #include "sequencer/EndScreen.h"
 #include "sequencer/StartMenu.h"
 #include "tests/support/ScreenText.h"
@@ -166,6 +168,37 @@ TEST(EndScreen, AKeyEndsOnlyTheWaitAndUsesUpOneKey) {
   EXPECT_LT(shownSeconds, 3.1);
   EXPECT_EQ(left, "b");
   EXPECT_EQ(Top(CurrentScreen(), 1)[0], EndRows[0]);
+}
+
+struct WaitingForAKey {
+  const char* name;
+  std::function<void()> routine;  // returns, or ends the program, once it has the key
+};
+
+// The menu and the end screen poll the keyboard and sleep only until the clock's next step or a
+// key, whichever comes first: a key is seen within the same step of the 18.2 Hz clock it came in,
+// wherever in the step it comes, and never before it came.
+TEST(KeysAreSeen, WithinTheClockStepTheyCameIn) {
+  const WaitingForAKey waits[] = {{"menu", [] { StartMenu(); }},
+                                  {"end screen", [] { EndScreen(); }}};
+  SimulationScript script;
+  const double dayStart = script.startTimeOfDaySeconds;
+  // A step of the clock that begins a little after one second, and the one after it.
+  const double stepStart = NextTickSeconds(dayStart + 1.0) - dayStart;
+  const double nextStep = NextTickSeconds(dayStart + stepStart) - dayStart;
+  for (const WaitingForAKey& wait : waits) {
+    for (const double arrival :
+         {stepStart + 0.0005, (stepStart + nextStep) / 2, nextStep - 0.0005}) {
+      SCOPED_TRACE(std::string(wait.name) + ", the key at " + std::to_string(arrival) + " s");
+      script.input = {{arrival, "2"}};
+      const SimulationRecord record = Simulate(script, wait.routine);
+      const std::vector<double> taken = EventTimes(record, ConsoleEventKind::KeyTaken);
+      ASSERT_EQ(taken.size(), 1u);
+      EXPECT_GE(taken[0], arrival);
+      EXPECT_EQ(TickOfDay(dayStart + taken[0]), TickOfDay(dayStart + arrival))
+          << "seen at " << taken[0] << " s, after the clock's step at " << nextStep << " s";
+    }
+  }
 }
 
 }  // namespace

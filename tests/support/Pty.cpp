@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -262,6 +263,12 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
   if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
     throw std::runtime_error(std::string("openpty failed: ") + std::strerror(errno));
   }
+  if (options.startModes) {
+    termios modes{};
+    tcgetattr(slave, &modes);
+    options.startModes(modes);
+    tcsetattr(slave, TCSANOW, &modes);
+  }
   tcgetattr(slave, &modesBefore_);
   flagsBefore_ = fcntl(slave, F_GETFL);
   if (options.jobControl) {
@@ -359,6 +366,20 @@ termios PtyProcess::Modes() const {
 int PtyProcess::StatusFlags() const { return fcntl(slave_, F_GETFL); }
 
 void PtyProcess::SuspendOutput(bool suspended) const { tcflow(slave_, suspended ? TCOOFF : TCOON); }
+
+size_t PtyProcess::ReadAtMost(size_t bytes) {
+  size_t taken = 0;
+  char chunk[4096];
+  while (taken < bytes && master_ >= 0) {
+    const ssize_t got = read(master_, chunk, std::min(sizeof chunk, bytes - taken));
+    if (got <= 0) {
+      break;
+    }
+    output_.append(chunk, static_cast<size_t>(got));
+    taken += static_cast<size_t>(got);
+  }
+  return taken;
+}
 
 void PtyProcess::Pump(double timeoutSeconds) {
   if (master_ < 0) {

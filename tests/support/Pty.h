@@ -20,6 +20,8 @@ struct PtyOptions {
   std::vector<std::string> environment;
   // The demo's TERM; nullopt leaves TERM unset.
   std::optional<std::string> term = "xterm-256color";
+  // Changes the terminal's modes before the demo starts, as a user's own settings would.
+  std::function<void(termios& modes)> startModes;
   // The demo's command-line arguments.
   std::vector<std::string> arguments;
   // Link the built pictures (build/pictures/*.raw) into the demo's working directory; without
@@ -79,6 +81,9 @@ class PtyProcess {
   int StatusFlagsBefore() const { return flagsBefore_; }
   // Suspends or resumes the terminal's output, as a terminal that stops reading would.
   void SuspendOutput(bool suspended) const;
+  // Reads at most `bytes` more of what the demo wrote, without waiting, as a slow reader would;
+  // returns how many came.
+  size_t ReadAtMost(size_t bytes);
   // The working directory the demo runs in and the files its stdout and stderr went to
   // (stdoutToFile, stderrToFile).
   const std::string& Directory() const { return directory_; }
