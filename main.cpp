@@ -12,6 +12,7 @@
 #include "console/ProgramEnd.h"
 #include "platform/TerminalBackEnd.h"
 #include "scenes/FrameScenes.h"
+#include "scenes/RawImage.h"
 #include "sequencer/Demo.h"
 
 int main(int argc, char** argv) {
@@ -24,12 +25,13 @@ int main(int argc, char** argv) {
     const std::string text = parsed.options.help ? UsageText() : VersionText() + "\n";
     return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
   }
-  const std::string folderError =
+  const PictureFolderEntry folder =
       EnterPictureFolder(parsed.options.pictures, argv[0], PictureFileNames());
-  if (!folderError.empty()) {
-    std::fprintf(stderr, "%s\n", folderError.c_str());
+  if (!folder.error.empty()) {
+    std::fprintf(stderr, "%s\n", folder.error.c_str());
     return UsageStatus;
   }
+  DescribePictureSearch(folder.search);
   // Outside the try, so that the terminal outlives the unwinding and CloseConsole can give it back.
   std::unique_ptr<TerminalBackEnd> terminal;
   try {

@@ -67,18 +67,28 @@ std::string ExecutableDirectory(const char* argv0) {
   return "";
 }
 
-std::string EnterPictureFolder(const std::optional<std::string>& given, const char* argv0,
-                               const std::vector<std::string_view>& names) {
-  const bool currentHolds = !given && HoldsAnyOf(".", names);
-  std::vector<PictureFolder> own;
-  if (!given && !currentHolds) {
-    for (const std::string& path : OwnPictureFolders(ExecutableDirectory(argv0))) {
-      own.push_back(PictureFolder{path, HoldsAnyOf(path, names)});
+PictureFolderEntry EnterPictureFolder(const std::optional<std::string>& given, const char* argv0,
+                                      const std::vector<std::string_view>& names) {
+  PictureFolderEntry entry;
+  if (given) {
+    if (chdir(given->c_str()) != 0) {
+      entry.error = "quiet-rain: cannot read pictures from " + *given + ": " + std::strerror(errno);
     }
+    entry.search = "pictures are read from " + *given + ", as --pictures asks";
+    return entry;
   }
-  const std::string folder = ChoosePictureFolder(given, currentHolds, own);
+  const std::vector<std::string> ownPaths = OwnPictureFolders(ExecutableDirectory(argv0));
+  char current[PATH_MAX];
+  entry.search = "pictures are looked for in " +
+                 PictureSearchText(getcwd(current, sizeof current) ? current : ".", ownPaths);
+  const bool currentHolds = HoldsAnyOf(".", names);
+  std::vector<PictureFolder> own;
+  for (const std::string& path : ownPaths) {
+    own.push_back(PictureFolder{path, !currentHolds && HoldsAnyOf(path, names)});
+  }
+  const std::string folder = ChoosePictureFolder(std::nullopt, currentHolds, own);
   if (!folder.empty() && chdir(folder.c_str()) != 0) {
-    return "quiet-rain: cannot read pictures from " + folder + ": " + std::strerror(errno);
+    entry.error = "quiet-rain: cannot read pictures from " + folder + ": " + std::strerror(errno);
   }
-  return "";
+  return entry;
 }

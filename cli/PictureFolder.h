@@ -39,8 +39,15 @@ bool HoldsAnyOf(const std::string& folder, const std::vector<std::string_view>& 
 // neither tells.
 std::string ExecutableDirectory(const char* argv0);
 
+// What entering the picture folder came to: an error that stops the program before it starts,
+// or, for the messages of a picture that cannot be read, how the pictures were looked for.
+struct PictureFolderEntry {
+  std::string error;
+  std::string search;  // for example "pictures are looked for in the current directory (...)"
+};
+
 // Chooses the picture folder for `given` and the program started as `argv0`, and makes it the
-// current directory; the error, or empty when all went well (also when no folder holds a
-// picture: the demo then runs in the current directory, as it always has).
-std::string EnterPictureFolder(const std::optional<std::string>& given, const char* argv0,
-                               const std::vector<std::string_view>& names);
+// current directory. No error when no folder holds a picture: the demo then runs in the current
+// directory, as it always has, and ends in "File not found" when the first picture is due.
+PictureFolderEntry EnterPictureFolder(const std::optional<std::string>& given, const char* argv0,
+                                      const std::vector<std::string_view>& names);

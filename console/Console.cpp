@@ -32,6 +32,7 @@ struct ConsoleState {
   bool screenChanged = true;
   bool repaintPending = false;
   std::vector<std::string> reportLines;
+  std::string stopExplanation;  // said after the next stop's report
 };
 
 ConsoleState console;
@@ -303,9 +304,15 @@ void StopWithError(ErrorCode code) {
   // small shows a notice in its place, so it is said once more on the standard error stream,
   // where the viewer can still read it.
   console.reportLines.push_back(report);
+  if (!console.stopExplanation.empty()) {
+    console.reportLines.push_back(std::move(console.stopExplanation));
+    console.stopExplanation.clear();
+  }
   SetBackStartMode();
   throw ProgramEnd{255};
 }
+
+void ExplainNextStop(std::string line) { console.stopExplanation = std::move(line); }
 
 void AwaitClockStep() {
   Charge();

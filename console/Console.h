@@ -40,6 +40,9 @@ void WriteAttribute(int16_t cell, int16_t value);
 [[noreturn]] void EndProgram();
 // Writes the error report, ends the program with status 255.
 [[noreturn]] void StopWithError(ErrorCode code);
+// A line for the user that says what failed and what to do, said on the standard error stream
+// after the report of the next StopWithError (the screen shows the report alone, as ever).
+void ExplainNextStop(std::string line);
 
 // What the waits do instead of spinning: the clock cannot change before its next step, so a wait
 // that finds the reading unchanged sleeps until then. The display refreshes meanwhile.

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "console/CellBuffer.h"
@@ -35,6 +38,24 @@ constexpr PictureFileAccess SystemFiles{SystemOpen, SystemRead};
 
 // The calls the loader makes on the picture files.
 PictureFileAccess fileAccess = SystemFiles;
+
+// How the pictures were looked for, said after a picture's failure; empty when nobody said.
+std::string pictureSearch;
+
+std::string CurrentDirectory() {
+  char path[PATH_MAX];
+  return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
+}
+
+// Stops with `code`, telling on the standard error stream which picture failed, where, and why.
+[[noreturn]] void Stop(ErrorCode code, const std::string& name, const std::string& why) {
+  std::string line = "quiet-rain: cannot read " + name + " in " + CurrentDirectory() + ": " + why;
+  if (!pictureSearch.empty()) {
+    line += "; " + pictureSearch;
+  }
+  ExplainNextStop(std::move(line));
+  StopWithError(code);
+}
 
 // Whether the directory part of `name` (everything before its last '/') exists as a directory.
 // A name without one lies in the current directory, which always counts as present.
@@ -72,14 +93,15 @@ ErrorCode ReadFailure(int error) {
                                                  : ErrorCode::PathFileAccessError;
 }
 
-[[noreturn]] void CloseAndStop(int descriptor, ErrorCode code) {
+[[noreturn]] void CloseAndStop(int descriptor, ErrorCode code, const std::string& name,
+                               const std::string& why) {
   close(descriptor);
-  StopWithError(code);
+  Stop(code, name, why);
 }
 
 // Reads up to `wanted` bytes into the contents buffer, carrying on after a short read; returns
 // the count read, which is below `wanted` only when the file ended early.
-int16_t ReadContents(int descriptor, int16_t wanted) {
+int16_t ReadContents(int descriptor, int16_t wanted, const std::string& name) {
   int16_t count = 0;
   while (count < wanted) {
     const ssize_t got =
@@ -88,7 +110,8 @@ int16_t ReadContents(int descriptor, int16_t wanted) {
       continue;
     }
     if (got < 0) {
-      CloseAndStop(descriptor, ReadFailure(errno));
+      const int error = errno;
+      CloseAndStop(descriptor, ReadFailure(error), name, std::strerror(error));
     }
     if (got == 0) {
       break;
@@ -101,6 +124,8 @@ int16_t ReadContents(int descriptor, int16_t wanted) {
 }  // namespace
 
 PictureFileAccess SystemPictureFileAccess() { return SystemFiles; }
+
+void DescribePictureSearch(std::string text) { pictureSearch = std::move(text); }
 
 PictureFileAccess UsePictureFileAccess(const PictureFileAccess& access) {
   const PictureFileAccess before = fileAccess;
@@ -117,26 +142,31 @@ void LoadRawImage(std::string_view name) {
     descriptor = fileAccess.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
-    StopWithError(OpenFailure(errno, path));
+    const int error = errno;
+    Stop(OpenFailure(error, path), path, std::strerror(error));
   }
 
   struct stat status {};
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    CloseAndStop(descriptor, ErrorCode::PathFileAccessError);
+    CloseAndStop(descriptor, ErrorCode::PathFileAccessError, path, "not a regular file");
   }
   if (status.st_size > MaxFileBytes) {
-    CloseAndStop(descriptor, ErrorCode::Overflow);
+    CloseAndStop(descriptor, ErrorCode::Overflow, path,
+                 std::to_string(status.st_size) + " bytes, more than a picture can be");
   }
   const auto length = static_cast<int16_t>(status.st_size);
-  const int16_t count = ReadContents(descriptor, length);
+  const int16_t count = ReadContents(descriptor, length, path);
   close(descriptor);
 
   // A byte 26 ends the data early, and a file that shrank since its length was taken ends it
   // early too: either way fewer than the requested bytes arrive.
   const auto begin = contents.cbegin();
   const auto end = begin + count;
-  if (count < length || std::find(begin, end, EndOfFileMark) != end) {
-    StopWithError(ErrorCode::InputPastEndOfFile);
+  if (count < length) {
+    Stop(ErrorCode::InputPastEndOfFile, path, "it ended before its length was read");
+  }
+  if (std::find(begin, end, EndOfFileMark) != end) {
+    Stop(ErrorCode::InputPastEndOfFile, path, "it holds the byte 26, which ends a file's data");
   }
 
   const int16_t n = count;

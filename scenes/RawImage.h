@@ -4,12 +4,17 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <string_view>
 
 // Replaces CellBuffer entries 1 to min(L, 4000) with the bytes of the file `name`, where L is the
 // file's length. A file that cannot be read, or that holds the byte 26, stops the program through
 // StopWithError and leaves CellBuffer as it was.
 void LoadRawImage(std::string_view name);
+
+// How the pictures were looked for ("pictures are looked for in ..."), said on the standard error
+// stream after the report of a picture that cannot be read, with the file, its folder and why.
+void DescribePictureSearch(std::string text);
 
 // How the loader reaches the file system: an open and a read with the system's meaning, results
 // and errno. The loader uses the system's own calls; a test may put others in, to make either

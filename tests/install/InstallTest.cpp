@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -135,6 +136,8 @@ TEST_F(Install, APicturesFolderLackingAPictureEndsInFileNotFoundWhenItIsDue) {
   }
   PtyOptions options;
   options.linkPictures = false;
+  options.searchOwnPictures = true;  // the demo is told where by the option below
+  options.stderrToFile = true;
   options.arguments = {"--pictures", pictures.string()};
   PtyProcess pty(options);
   ASSERT_TRUE(pty.WaitForOutput("Enter your choise:", WaitSeconds)) << pty.Output();
@@ -147,6 +150,16 @@ TEST_F(Install, APicturesFolderLackingAPictureEndsInFileNotFoundWhenItIsDue) {
   }
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 255) << DescribeStatus(*status);
+  // After the terminal is given back, standard error says which file, where, and why.
+  std::ifstream standardError(pty.StderrFile());
+  const std::string said((std::istreambuf_iterator<char>(standardError)),
+                         std::istreambuf_iterator<char>());
+  const std::string folder = fs::canonical(pictures).string();
+  EXPECT_EQ(said,
+            "File not found in module QRAIN    at address 1A2F:0E0A\n"
+            "quiet-rain: cannot read gubbe2.raw in " +
+                folder + ": No such file or directory; pictures are read from " +
+                pictures.string() + ", as --pictures asks\n");
 }
 
 }  // namespace

@@ -335,6 +335,7 @@ struct BadPicture {
   void (*make)(const std::string& path);
   bool whileRunning;  // made after "2", before the file is due
   ErrorCode code;
+  const char* why;          // what the line after the report says of the file
   int refusedErrno = 0;     // with make nullptr: the errno that the picture's open or read gets
   bool refuseRead = false;  // the read fails, not the open
 };
@@ -403,7 +404,7 @@ class PictureFailure : public ::testing::TestWithParam<BadPicture> {};
 // Whatever stands in a picture's place, the demo ends with 255 within a second of the moment the
 // file is due, and nothing hangs. Stdout goes to a file, so there is no key wait: the mode set
 // back at once wipes the report off the block screen, and what the viewer reads is the report
-// said on standard error, word for word, the one of that case.
+// said on standard error, word for word, the one of that case, and a line that says why.
 TEST_P(PictureFailure, ShowsItsOwnReportAndEndsAtOnce) {
   const BadPicture c = GetParam();
   PtyOptions options;
@@ -436,25 +437,44 @@ TEST_P(PictureFailure, ShowsItsOwnReportAndEndsAtOnce) {
   std::ifstream standardError(pty->StderrFile());
   const std::string said((std::istreambuf_iterator<char>(standardError)),
                          std::istreambuf_iterator<char>());
-  EXPECT_EQ(said, ReportLineOf(c.code) + "\n");
+  // After the report, which file failed, where and why; the program itself also says where it
+  // looks for pictures (the test's child, which runs the demo as main does, looks nowhere else).
+  const std::string folder = std::filesystem::canonical(pty->Directory()).string();
+  std::string explanation =
+      std::string("quiet-rain: cannot read ") + c.picture + " in " + folder + ": " + c.why;
+  if (c.make != nullptr) {
+    const std::filesystem::path build = std::filesystem::canonical(QUIET_RAIN_BINARY).parent_path();
+    explanation += "; pictures are looked for in the current directory (" + folder + "), " +
+                   (build.parent_path() / "share/quiet-rain").string() + ", " +
+                   (build / "pictures").string();
+  }
+  EXPECT_EQ(said, ReportLineOf(c.code) + "\n" + explanation + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     InPlaceOfAPicture, PictureFailure,
-    ::testing::Values(
-        BadPicture{"Missing", "gubbe1.raw", MakeNothing, false, ErrorCode::FileNotFound},
-        BadPicture{"Byte26", "gubbe1.raw", MakeWithMark, false, ErrorCode::InputPastEndOfFile},
-        BadPicture{"Fifo", "gubbe1.raw", MakeFifo, false, ErrorCode::PathFileAccessError},
-        BadPicture{"Directory", "gubbe1.raw", MakeDirectory, false, ErrorCode::PathFileAccessError},
-        BadPicture{"TooLong", "gubbe1.raw", MakeTooLong, false, ErrorCode::Overflow},
-        BadPicture{"LinkToDevZero", "gubbe1.raw", MakeEndless, false,
-                   ErrorCode::PathFileAccessError},
-        BadPicture{"DeletedWhileRunning", "gubbe2.raw", MakeNothing, true, ErrorCode::FileNotFound},
-        BadPicture{"Unreadable", "gubbe1.raw", nullptr, false, ErrorCode::PathFileAccessError,
-                   EACCES},
-        BadPicture{"NoFreeHandle", "gubbe1.raw", nullptr, false, ErrorCode::TooManyFiles, EMFILE},
-        BadPicture{"LockedWhileRead", "gubbe1.raw", nullptr, false, ErrorCode::PermissionDenied,
-                   EAGAIN, true}),
+    ::testing::Values(BadPicture{"Missing", "gubbe1.raw", MakeNothing, false,
+                                 ErrorCode::FileNotFound, "No such file or directory"},
+                      BadPicture{"Byte26", "gubbe1.raw", MakeWithMark, false,
+                                 ErrorCode::InputPastEndOfFile,
+                                 "it holds the byte 26, which ends a file's data"},
+                      BadPicture{"Fifo", "gubbe1.raw", MakeFifo, false,
+                                 ErrorCode::PathFileAccessError, "not a regular file"},
+                      BadPicture{"Directory", "gubbe1.raw", MakeDirectory, false,
+                                 ErrorCode::PathFileAccessError, "not a regular file"},
+                      BadPicture{"TooLong", "gubbe1.raw", MakeTooLong, false, ErrorCode::Overflow,
+                                 "32768 bytes, more than a picture can be"},
+                      BadPicture{"LinkToDevZero", "gubbe1.raw", MakeEndless, false,
+                                 ErrorCode::PathFileAccessError, "not a regular file"},
+                      BadPicture{"DeletedWhileRunning", "gubbe2.raw", MakeNothing, true,
+                                 ErrorCode::FileNotFound, "No such file or directory"},
+                      BadPicture{"Unreadable", "gubbe1.raw", nullptr, false,
+                                 ErrorCode::PathFileAccessError, "Permission denied", EACCES},
+                      BadPicture{"NoFreeHandle", "gubbe1.raw", nullptr, false,
+                                 ErrorCode::TooManyFiles, "Too many open files", EMFILE},
+                      BadPicture{"LockedWhileRead", "gubbe1.raw", nullptr, false,
+                                 ErrorCode::PermissionDenied, "Resource temporarily unavailable",
+                                 EAGAIN, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Closing the master hangs the terminal up. The demo leads the session here, so the kernel

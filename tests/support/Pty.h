@@ -28,8 +28,8 @@ struct PtyOptions {
   // them the demo is told to read its pictures there all the same (--pictures=.), so that it
   // stops with "File not found" when the first picture is due.
   bool linkPictures = true;
-  // Without linked pictures: let the demo look for them as it does anywhere, in its own folders,
-  // instead of telling it to read them from its working directory.
+  // Without linked pictures: add no --pictures=. either, so that the demo looks for its pictures
+  // as it does anywhere (in its own folders), or where the test's own arguments tell it.
   bool searchOwnPictures = false;
   // The program to run; empty for the demo of this build.
   std::string binary;
