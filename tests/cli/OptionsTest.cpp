@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/Command.h"
+#include "tests/support/Pty.h"
 
 namespace {
 
@@ -207,6 +208,27 @@ TEST(Options, TheDemoRefusesAWrongCommandLineWithStatus2) {
     ASSERT_TRUE(WIFEXITED(status)) << arguments;
     EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;
     EXPECT_EQ(output, line + "\n") << arguments;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// On a terminal, --help, --version and a wrong command line leave its modes and its screen as they
+// were: nothing but their text reaches it.
+TEST(Options, AnswersOnATerminalLeaveItAsItWas) {
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{"--help"}, 0}, {{"-V"}, 0}, {{"--bogus"}, 2}};
+  for (const auto& [arguments, exitStatus] : cases) {
+    PtyOptions options;
+    options.arguments = arguments;
+    PtyProcess pty(options);
+    const std::optional<int> status = pty.WaitForExit(10.0);
+    ASSERT_TRUE(status.has_value()) << arguments[0];
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == exitStatus) << arguments[0];
+    EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore())) << arguments[0];
+    EXPECT_EQ(pty.Output().find('\x1b'), std::string::npos) << arguments[0] << ": an escape";
   }
 }
 
