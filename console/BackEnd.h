@@ -28,8 +28,9 @@ class BackEnd {
   // True once after the display lost what it showed (a resize, a return from a stop).
   virtual bool TakeRepaintRequest() = 0;
   // Brings the display to `screen`, in one piece of output; with `repaint`, it lays out anew and
-  // paints everything.
-  virtual void Show(const TextScreen& screen, bool repaint) = 0;
+  // paints everything. False when the display cannot take a refresh yet (a slow terminal has not
+  // shown the last one): the screen is to be offered again at a later refresh, as it then stands.
+  virtual bool Show(const TextScreen& screen, bool repaint) = 0;
 
   // The keyboard.
   // Takes in the input that has arrived, without waiting; true when there was any.

@@ -62,12 +62,15 @@ bool RefreshWanted() {
   return console.screenChanged || console.repaintPending;
 }
 
-void Refresh() {
+// A refresh that the display cannot take yet leaves the screen marked as changed, so that the next
+// refresh offers it again as it then stands.
+bool Refresh() {
   const bool repaint = console.repaintPending;
   console.repaintPending = false;
-  Display().Show(console.screen, repaint);
+  const bool shown = Display().Show(console.screen, repaint);
   console.lastRefreshSeconds = Now();
-  console.screenChanged = false;
+  console.screenChanged = !shown;
+  return shown;
 }
 
 double NextRefreshSeconds() { return console.lastRefreshSeconds + RefreshSeconds; }
@@ -361,8 +364,11 @@ int CloseConsole(int status) {
   }
   console.open = false;
   try {
+    // The last screen must reach the display: a slow one is waited for, as long as it answers.
     RefreshWanted();
-    Refresh();
+    while (!Refresh()) {
+      Display().SleepUntil(Now() + RefreshSeconds, false);
+    }
   } catch (const ProgramEnd&) {
     // The terminal went away during the last refresh; it is given back all the same below.
   }

@@ -174,6 +174,7 @@ TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view) {
     }
   }
   renderer_.emplace(DecideColorMode(colors, environment, replies), Size(), view);
+  renderer_->SetRefreshTrailer(StatusRequest);
 }
 
 // Sends the colour query and reads until the terminal's last reply, or until the limit passes
@@ -232,15 +233,48 @@ std::string TerminalBackEnd::BlockModeRefusal() {
 
 bool TerminalBackEnd::TakeRepaintRequest() { return TakeRepaintSignal(); }
 
-void TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
+// A refresh is written only when the terminal has answered the request after the last one, so a
+// slow terminal is at most one refresh behind; the request goes out in the same write.
+bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
   if (repaint) {
     renderer_->Repaint(Size());
+    pacing_ = AfterRepaintRequest(pacing_);
+  }
+  TakeStatusReplies();
+  if (!MayWrite(pacing_)) {
+    ++heldBack_;
+    return false;
   }
   const std::string_view bytes = renderer_->Refresh(screen);
   ++refreshes_;
   refreshBytes_ += bytes.size();
   if (!bytes.empty()) {
     WriteOutput(bytes);
+    pacing_ = AfterWrite(pacing_, MonotonicSeconds());
+  }
+  return true;
+}
+
+// Reads what has come and takes the answers to the request out of it, while one is awaited.
+void TerminalBackEnd::TakeStatusReplies() {
+  if (!pacing_.awaiting) {
+    return;
+  }
+  TakeInput();
+  const double now = MonotonicSeconds();
+  pacing_ = AfterInput(pacing_, keys_.TakeStatusReplies(now), now);
+  if (!pacing_.on) {
+    renderer_->SetRefreshTrailer("");
+  }
+}
+
+// Before the terminal is given back, the answer to the last request is waited for (not longer
+// than the limit), so that it does not arrive at the shell as typed text.
+void TerminalBackEnd::AwaitLastReply() {
+  while (pacing_.awaiting) {
+    pollfd watch{fd_, POLLIN, 0};
+    poll(&watch, 1, 10);
+    TakeStatusReplies();
   }
 }
 
@@ -392,6 +426,7 @@ void TerminalBackEnd::Close() {
       if (renderer_) {
         WriteOutput(renderer_->Close());
       }
+      AwaitLastReply();
     } catch (const ProgramEnd&) {
       // The terminal went away during the last words: the modes are set back all the same.
     }

@@ -13,6 +13,7 @@
 #include "console/BackEnd.h"
 #include "terminal/ColorSupport.h"
 #include "terminal/KeyQueue.h"
+#include "terminal/Pacing.h"
 #include "terminal/TerminalRenderer.h"
 
 class TerminalBackEnd final : public BackEnd {
@@ -30,7 +31,7 @@ class TerminalBackEnd final : public BackEnd {
 
   std::string BlockModeRefusal() override;
   bool TakeRepaintRequest() override;
-  void Show(const TextScreen& screen, bool repaint) override;
+  bool Show(const TextScreen& screen, bool repaint) override;
   bool TakeInput() override;
   std::string TakeKey() override;
   KeyboardState Keyboard() override;
@@ -47,9 +48,11 @@ class TerminalBackEnd final : public BackEnd {
   std::string ReadInput();
   void WriteOutput(std::string_view bytes);
   TerminalSize Size() const;
-  // How many refreshes were shown and how many bytes they wrote, for the benchmarks.
+  // How many refreshes were shown, how many bytes they wrote, and how many were held back for a
+  // slow terminal, for the benchmarks.
   size_t Refreshes() const { return refreshes_; }
   size_t RefreshBytes() const { return refreshBytes_; }
+  size_t HeldBack() const { return heldBack_; }
 
  private:
   [[noreturn]] void NoTerminal(const char* what);
@@ -57,6 +60,8 @@ class TerminalBackEnd final : public BackEnd {
   [[noreturn]] void HangUp();
   void SetModes(const termios& modes);
   void WriteAll(std::string_view bytes);
+  void TakeStatusReplies();
+  void AwaitLastReply();
 
   bool open_ = false;
   bool gone_ = false;
@@ -69,6 +74,8 @@ class TerminalBackEnd final : public BackEnd {
   bool onAlternate_ = false;  // what the terminal shows after the last write
   size_t refreshes_ = 0;
   size_t refreshBytes_ = 0;
+  size_t heldBack_ = 0;
+  PacingState pacing_{};
   std::optional<TerminalRenderer> renderer_;  // made once the terminal's size is known
   KeyQueue keys_{0};                          // the monotonic clock starts at the opening
 };

@@ -28,7 +28,7 @@ class Simulation final : public BackEnd, public ConsoleProbe {
     return TerminalFitsBlockMode(size_) ? std::string() : TooSmallReport(size_);
   }
   bool TakeRepaintRequest() override { return std::exchange(repaintRequested_, false); }
-  void Show(const TextScreen& screen, bool repaint) override;
+  bool Show(const TextScreen& screen, bool repaint) override;
   bool TakeInput() override;
   std::string TakeKey() override { return keys_.Take(nowSeconds_); }
   KeyboardState Keyboard() override { return keys_.Pending(nowSeconds_); }
@@ -89,7 +89,8 @@ void Simulation::Write(std::string_view bytes) {
   }
 }
 
-void Simulation::Show(const TextScreen& screen, bool repaint) {
+// The simulated terminal takes every refresh at once.
+bool Simulation::Show(const TextScreen& screen, bool repaint) {
   if (repaint) {
     renderer_.Repaint(size_);
   }
@@ -102,6 +103,7 @@ void Simulation::Show(const TextScreen& screen, bool repaint) {
   if (script_.onRefresh) {
     script_.onRefresh(nowSeconds_, screen);
   }
+  return true;
 }
 
 bool Simulation::TakeInput() {

@@ -1,5 +1,6 @@
 // The bytes a terminal has sent, waiting to be taken as keys one by one. It tells a lone Esc from
-// the start of an escape sequence by the time since the last bytes came. Pure: bytes and times
+// the start of an escape sequence by the time since the last bytes came, and takes out the
+// terminal's answers to status requests, which are no keys. Pure: bytes and times
 // in, keys out; the caller reads the terminal and the clock.
 #pragma once
 
@@ -22,12 +23,18 @@ class KeyQueue {
   std::string Take(double nowSeconds);
   // What waits, as the console asks it of a back end.
   KeyboardState Pending(double nowSeconds) const;
+  // Takes the terminal's answers to status requests out of the waiting bytes, wherever they stand
+  // among the keys, and returns how many there were, with those that Take passed over (they make
+  // no key) since the last call; the keys keep their order. An answer still being received stays
+  // until it is whole.
+  int TakeStatusReplies(double nowSeconds);
 
  private:
   bool Settled(double nowSeconds) const;
   std::string_view Waiting() const;
 
   std::string bytes_;
-  size_t start_ = 0;  // bytes before this are taken
+  size_t start_ = 0;      // bytes before this are taken
+  int repliesTaken_ = 0;  // status replies that Take passed over since TakeStatusReplies
   double lastInputSeconds_ = 0;
 };

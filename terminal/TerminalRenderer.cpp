@@ -558,6 +558,7 @@ std::string_view TerminalRenderer::Refresh(const TextScreen& screen) {
     out_.clear();
     return std::string_view();
   }
+  EmitText(trailer_);
   EmitText("\x1b[?2026l");
   return std::string_view(out_);
 }

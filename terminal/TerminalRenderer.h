@@ -40,6 +40,10 @@ class TerminalRenderer {
   // Whether the terminal shows the alternate screen after the bytes given out so far.
   bool OnAlternateScreen() const { return onAlternate_; }
 
+  // Bytes to put at the end of every refresh that writes anything, inside its synchronised
+  // update: a request for the terminal to answer (see Pacing.h), or none.
+  void SetRefreshTrailer(std::string_view trailer) { trailer_ = trailer; }
+
  private:
   using Look = uint32_t;
 
@@ -105,6 +109,7 @@ class TerminalRenderer {
   std::array<Look, MaxViewCells> shownBefore_{};
   std::string screenOrder_;
   std::string out_;
+  std::string trailer_;
 };
 
 // The VGA colour (0 to 15) that one emulated cell shows as one half of a terminal cell in the

@@ -239,7 +239,8 @@ bool SameModes(const termios& a, const termios& b) {
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-PtyProcess::PtyProcess(const PtyOptions& options) {
+PtyProcess::PtyProcess(const PtyOptions& options)
+    : answerStatusRequests_(options.answerStatusRequests) {
   char pattern[] = "/tmp/quiet-rain-pty-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
@@ -375,7 +376,7 @@ size_t PtyProcess::ReadAtMost(size_t bytes) {
     if (got <= 0) {
       break;
     }
-    output_.append(chunk, static_cast<size_t>(got));
+    Received(std::string_view(chunk, static_cast<size_t>(got)));
     taken += static_cast<size_t>(got);
   }
   return taken;
@@ -398,7 +399,23 @@ void PtyProcess::Pump(double timeoutSeconds) {
     if (got <= 0) {
       return;
     }
-    output_.append(chunk, static_cast<size_t>(got));
+    Received(std::string_view(chunk, static_cast<size_t>(got)));
+  }
+}
+
+// Takes in what the demo wrote and, as a terminal does, answers each status request in it (one
+// may be cut between two reads).
+void PtyProcess::Received(std::string_view bytes) {
+  const size_t searchFrom = output_.size() >= 3 ? output_.size() - 3 : 0;
+  output_.append(bytes);
+  if (!answerStatusRequests_) {
+    return;
+  }
+  for (size_t at = output_.find("\x1b[5n", std::max(searchFrom, answeredUpTo_));
+       at != std::string::npos; at = output_.find("\x1b[5n", at + 4)) {
+    answeredUpTo_ = at + 4;
+    const ssize_t written = write(master_, "\x1b[0n", 4);
+    (void)written;  // a demo that has gone takes no answer
   }
 }
 

@@ -33,6 +33,9 @@ struct PtyOptions {
   bool searchOwnPictures = false;
   // The program to run; empty for the demo of this build.
   std::string binary;
+  // Answer the demo's status requests (ESC [ 5 n) as every terminal does, whenever its output is
+  // read; without, the demo finds a terminal that does not answer.
+  bool answerStatusRequests = true;
   // Standard output goes to a file instead of the terminal.
   bool stdoutToFile = false;
   // Standard error goes to a file instead of the terminal.
@@ -120,6 +123,7 @@ class PtyProcess {
   void Pump(double timeoutSeconds);
   void StartDirect(const PtyOptions& options, int slave);
   void StartJob(const PtyOptions& options, int slave);
+  void Received(std::string_view bytes);
 
   int master_ = -1;
   int slave_ = -1;
@@ -128,6 +132,8 @@ class PtyProcess {
   int eventsFd_ = -1;    // jobControl: the parent's reports
   int commandsFd_ = -1;  // jobControl: requests to the parent
   std::optional<int> exitStatus_;
+  bool answerStatusRequests_ = true;
+  size_t answeredUpTo_ = 0;  // requests before this output offset are answered
   termios modesBefore_{};
   int flagsBefore_ = 0;
   std::string output_;

@@ -1,0 +1,43 @@
+// Pacing by the terminal's own acknowledgement. After each refresh the renderer's bytes are
+// followed by a request that every terminal answers in order (the device status report, ESC [ 5 n,
+// answered ESC [ 0 n); the next refresh is written only once that answer has come back, so a slow
+// terminal is never more than one refresh behind, and the screens in between are skipped, never
+// queued. A terminal that does not answer within a limit is not paced for the rest of the run.
+// Pure: times and replies in, decisions out.
+#pragma once
+
+#include <string_view>
+
+// The request that follows a refresh, and the answers that count as its acknowledgement ("all
+// well" and "malfunction" are both answers).
+constexpr std::string_view StatusRequest = "\x1b[5n";
+constexpr std::string_view StatusReplyOk = "\x1b[0n";
+constexpr std::string_view StatusReplyFault = "\x1b[3n";
+
+// How long a terminal may take to give its first answer before pacing is switched off for the
+// rest of the run: one that does not answer at all is found out at the first refresh, the menu.
+constexpr double PacingLimitSeconds = 0.5;
+// How long a terminal that has answered before may take: over a slow link a whole screen takes
+// its transfer time (a second for 9 KB at 9600 bytes a second) before the answer can come.
+constexpr double AnsweringTerminalLimitSeconds = 5.0;
+
+struct PacingState {
+  bool on = true;             // requests are sent and waited for
+  bool awaiting = false;      // a request is out and its answer has not come
+  bool answered = false;      // the terminal has answered a request before
+  double askedAtSeconds = 0;  // when the request still out was written
+};
+
+// Whether a refresh may be written now.
+bool MayWrite(const PacingState& state);
+
+// A refresh (with its request, while pacing is on) was written at `nowSeconds`.
+PacingState AfterWrite(const PacingState& state, double nowSeconds);
+
+// `replies` answers have come in by `nowSeconds`; a request out for longer than its limit switches
+// pacing off.
+PacingState AfterInput(const PacingState& state, int replies, double nowSeconds);
+
+// The terminal lost what it showed (a stop and continue, a resize) and is painted anew: an answer
+// still out may have been thrown away with the input of the stop, so it is waited for no longer.
+PacingState AfterRepaintRequest(const PacingState& state);
