@@ -1,0 +1,208 @@
+// The demo on a slow terminal: the demo runs in a child on a pseudo-terminal, and this relay reads
+// its output at a fixed rate, answering its status requests as a terminal does (or not at all, to
+// show the demo unpaced). The child notes when each refresh was written; the relay notes when each
+// arrived, so each refresh's lag is known. A key typed in the box dance shows how long the viewer
+// waits for the terminal to be given back.
+//
+//   build/bench/SlowLinkBench            the first 16 s (menu, guy, box dance, key) at each rate
+//   build/bench/SlowLinkBench --whole    the whole run at 9600 bytes a second, paced, no key
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/Console.h"
+#include "console/ConsoleProbe.h"
+#include "console/ProgramEnd.h"
+#include "platform/TerminalBackEnd.h"
+#include "sequencer/Demo.h"
+
+namespace {
+
+double Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// In the child: after every console call, a refresh written since the last one is told to the
+// relay through `fd` as the moment it was noticed.
+class WriteClock final : public ConsoleProbe {
+ public:
+  WriteClock(int fd, const TerminalBackEnd*& terminal) : fd_(fd), terminal_(terminal) {}
+  void OnCall() override {
+    if (terminal_ != nullptr && terminal_->Refreshes() != refreshes_) {
+      const size_t bytes = terminal_->RefreshBytes();
+      if (bytes != bytes_) {
+        const double at = Now();
+        const ssize_t written = write(fd_, &at, sizeof at);
+        (void)written;
+      }
+      refreshes_ = terminal_->Refreshes();
+      bytes_ = bytes;
+    }
+  }
+  void OnEvent(const ConsoleEvent&) override {}
+  std::optional<float> ScriptedRandomUnit() override { return std::nullopt; }
+
+ private:
+  int fd_;
+  const TerminalBackEnd*& terminal_;
+  size_t refreshes_ = 0;
+  size_t bytes_ = 0;
+};
+
+[[noreturn]] void RunDemoChild(int clockFd) {
+  if (chdir(QUIET_RAIN_BUILD_DIR "/pictures") != 0) _exit(1);
+  setenv("TERM", "xterm", 1);
+  const TerminalBackEnd* watched = nullptr;
+  WriteClock probe(clockFd, watched);
+  std::unique_ptr<TerminalBackEnd> terminal;
+  int status = 0;
+  try {
+    terminal = OpenTerminalBackEnd(ColorChoice::Ansi16);
+    watched = terminal.get();
+    OpenConsole(*terminal, &probe);
+    RunDemo();
+  } catch (const ProgramEnd& end) {
+    status = CloseConsole(end.status);
+  }
+  _exit(status);
+}
+
+struct Run {
+  int rate = 0;  // bytes a second; 0: as fast as it comes
+  bool answers = true;
+  double keyAtSeconds = 16.0;  // after "2"; 0: no key
+};
+
+struct Figures {
+  std::vector<double> lags;
+  size_t frames = 0;
+  double keyToRestoredSeconds = -1;
+  size_t bytes = 0;
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()))];
+}
+
+Figures Relay(const Run& run) {
+  int clock[2];
+  if (pipe2(clock, O_CLOEXEC | O_NONBLOCK) != 0) std::exit(1);
+  winsize size{};
+  size.ws_row = 50;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    close(clock[0]);
+    RunDemoChild(clock[1]);
+  }
+  close(clock[1]);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+
+  Figures figures;
+  std::vector<double> writtenAt;
+  std::string tail;  // the last bytes read, to find markers cut between reads
+  const double start = Now();
+  double sentTwoAt = -1;
+  double sentKeyAt = -1;
+  constexpr double StepSeconds = 0.01;
+  for (int status = 0;;) {
+    const size_t allowance = run.rate == 0 ? 1 << 20 : static_cast<size_t>(run.rate * StepSeconds);
+    std::string chunk(allowance, '\0');
+    const ssize_t got = read(master, chunk.data(), chunk.size());
+    const double now = Now();
+    for (double at; read(clock[0], &at, sizeof at) == sizeof at;) writtenAt.push_back(at);
+    if (got > 0) {
+      chunk.resize(static_cast<size_t>(got));
+      figures.bytes += chunk.size();
+      std::string seen = tail + chunk;
+      for (size_t at = seen.find("\x1b[?2026l"); at != std::string::npos;
+           at = seen.find("\x1b[?2026l", at + 1)) {
+        if (at + 8 > tail.size()) {
+          if (figures.frames < writtenAt.size()) {
+            figures.lags.push_back(now - writtenAt[figures.frames]);
+          }
+          ++figures.frames;
+        }
+      }
+      for (size_t at = seen.find("\x1b[5n"); at != std::string::npos;
+           at = seen.find("\x1b[5n", at + 1)) {
+        if (at + 4 > tail.size() && run.answers) {
+          const ssize_t answered = write(master, "\x1b[0n", 4);
+          (void)answered;
+        }
+      }
+      if (sentKeyAt >= 0 && figures.keyToRestoredSeconds < 0 &&
+          seen.find("\x1b[?1049l") != std::string::npos) {
+        figures.keyToRestoredSeconds = now - sentKeyAt;
+      }
+      tail = seen.substr(seen.size() > 8 ? seen.size() - 8 : 0);
+    }
+    if (sentTwoAt < 0 && now - start > 1.0) {
+      sentTwoAt = now;
+      const ssize_t sent = write(master, "2", 1);
+      (void)sent;
+    }
+    if (run.keyAtSeconds > 0 && sentKeyAt < 0 && sentTwoAt >= 0 &&
+        now - sentTwoAt > run.keyAtSeconds) {
+      sentKeyAt = now;
+      const ssize_t sent = write(master, "x", 1);
+      (void)sent;
+    }
+    if (got <= 0 && waitpid(child, &status, WNOHANG) == child) break;
+    if (got <= 0 || run.rate > 0) {
+      const timespec step{0, static_cast<long>(StepSeconds * 1e9)};
+      nanosleep(&step, nullptr);
+    }
+  }
+  close(master);
+  close(clock[0]);
+  return figures;
+}
+
+void Print(const Run& run, const Figures& figures) {
+  char rate[32];
+  if (run.rate == 0) {
+    std::snprintf(rate, sizeof rate, "unlimited");
+  } else {
+    std::snprintf(rate, sizeof rate, "%d B/s", run.rate);
+  }
+  std::printf(
+      "%-10s %-8s frames %5zu  lag median %6.3f s  worst %6.3f s  key to restored %6.3f s"
+      "  bytes %zu\n",
+      rate, run.answers ? "paced" : "unpaced", figures.frames, Percentile(figures.lags, 0.5),
+      Percentile(figures.lags, 1.0), figures.keyToRestoredSeconds, figures.bytes);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  if (argc > 1 && std::strcmp(argv[1], "--whole") == 0) {
+    const Run run{9600, true, 0};
+    Print(run, Relay(run));
+    return 0;
+  }
+  for (const Run& run : {Run{9600, true}, Run{9600, false}, Run{38400, true}, Run{38400, false},
+                         Run{115200, true}, Run{0, true}}) {
+    Print(run, Relay(run));
+  }
+  return 0;
+}
