@@ -60,3 +60,13 @@ screenshots: deps build
 	    --terminal-screenshot 6:$(CURDIR)/docs/view-$${view%%:*}-guy.png \
 	    --terminal-screenshot 40:$(CURDIR)/docs/view-$${view%%:*}-credits-rain.png || exit 1; \
 	done
+
+# The animation at the top of the README: the whole run in virtual time, at most 35 frames a second
+# (every second frame of the box dance; browsers stretch delays under 2 hundredths, so an uncapped
+# 70 a second would play slow), which keeps the file under 4 MB; the size is checked.
+.PHONY: animation
+animation: deps build
+	mkdir -p docs
+	cd $(BUILD)/pictures && ../quiet-rain-capture --animation $(CURDIR)/docs/demo.gif --fps 35
+	@size=$$(stat -c %s docs/demo.gif); if [ $$size -gt 4000000 ]; then \
+	  echo "docs/demo.gif is $$size bytes, more than 4 MB"; exit 1; fi

@@ -1,4 +1,5 @@
-// quiet-rain-capture: the demo in virtual time, recorded for asciinema and taken as screenshots.
+// quiet-rain-capture: the demo in virtual time, recorded for asciinema, taken as screenshots and
+// as an animated GIF.
 // Status 0 when the capture was made (the demo's own status is printed), 1 when it could not be,
 // 2 for a wrong command line.
 #include <cstdio>
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
   } else {
     std::printf("demo returned without ending the program after %.1f s of virtual time\n",
                 outcome.virtualSeconds);
+  }
+  if (parsed.options->animation) {
+    std::printf("animation: %d frames, %.2f s\n", outcome.animationFrames,
+                outcome.animationSeconds);
   }
   return 0;
 }

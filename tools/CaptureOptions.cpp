@@ -49,21 +49,91 @@ std::optional<double> ParseSeconds(const std::string& text) {
   return seconds;
 }
 
-std::optional<int16_t> ParseDimension(const std::string& text) {
+// A whole number from 1 to `largest`, digits only.
+std::optional<int> ParseCount(const std::string& text, int largest) {
   if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) {
         return std::isdigit(static_cast<unsigned char>(c));
       })) {
     return std::nullopt;
   }
   const int value = std::atoi(text.c_str());
-  if (value < 1 || value > 1000) {
+  if (value < 1 || value > largest) {
     return std::nullopt;
   }
-  return static_cast<int16_t>(value);
+  return value;
 }
 
-bool EndsWithPng(std::string_view file) {
-  return file.size() > 4 && SameNameIgnoringCase(file.substr(file.size() - 4), ".png");
+std::optional<int16_t> ParseDimension(const std::string& text) {
+  const std::optional<int> value = ParseCount(text, 1000);
+  return value ? std::optional<int16_t>(static_cast<int16_t>(*value)) : std::nullopt;
+}
+
+bool EndsWith(std::string_view file, std::string_view extension) {
+  return file.size() > extension.size() &&
+         SameNameIgnoringCase(file.substr(file.size() - extension.size()), extension);
+}
+
+bool EndsWithPng(std::string_view file) { return EndsWith(file, ".png"); }
+
+// The animation's options as given, in any order; checked together once all are read.
+struct AnimationArguments {
+  std::optional<std::string> file;
+  std::optional<double> fromSeconds;
+  std::optional<double> toSeconds;
+  std::optional<int> fpsCap;
+  std::optional<int> scale;
+};
+
+constexpr int LargestFpsCap = 100;  // a GIF's delays are counted in hundredths of a second
+constexpr int LargestScale = 8;
+
+bool IsAnimationOption(const std::string& name) {
+  return name == "--animation" || name == "--from" || name == "--to" || name == "--fps" ||
+         name == "--scale";
+}
+
+// Takes one of the animation's options; the error text, or empty.
+std::string TakeAnimationOption(const std::string& name, const std::string& value,
+                                AnimationArguments& animation) {
+  const std::string given = name + " \"" + value + "\": ";
+  if (name == "--animation") {
+    if (!EndsWith(value, ".gif")) {
+      return given + "the file name must end in .gif";
+    }
+    animation.file = value;
+  } else if (name == "--from" || name == "--to") {
+    const auto seconds = ParseSeconds(value);
+    if (!seconds) {
+      return given + "not a time in seconds";
+    }
+    (name == "--from" ? animation.fromSeconds : animation.toSeconds) = seconds;
+  } else if (name == "--fps") {
+    animation.fpsCap = ParseCount(value, LargestFpsCap);
+    if (!animation.fpsCap) {
+      return given + "expected frames a second, 1 to " + std::to_string(LargestFpsCap);
+    }
+  } else {
+    animation.scale = ParseCount(value, LargestScale);
+    if (!animation.scale) {
+      return given + "expected a whole number from 1 to " + std::to_string(LargestScale);
+    }
+  }
+  return "";
+}
+
+// The animation asked for, or the error text when its options do not fit together.
+std::string MakeAnimationRequest(const AnimationArguments& given,
+                                 std::optional<AnimationRequest>& request) {
+  if (!given.file) {
+    const bool other = given.fromSeconds || given.toSeconds || given.fpsCap || given.scale;
+    return other ? "--from, --to, --fps and --scale need --animation FILE.gif" : "";
+  }
+  if (given.toSeconds && *given.toSeconds <= given.fromSeconds.value_or(0)) {
+    return "--to must be later than --from";
+  }
+  request = AnimationRequest{*given.file, given.fromSeconds.value_or(0), given.toSeconds,
+                             given.fpsCap.value_or(0), given.scale.value_or(1)};
+  return "";
 }
 
 // The text before the first colon and the text after it; empty when there is no colon.
@@ -97,6 +167,7 @@ std::optional<std::string> KeyBytes(std::string_view key) {
 
 CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments) {
   CaptureOptions options;
+  AnimationArguments animation;
   bool keysGiven = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string name = arguments[i];
@@ -107,7 +178,8 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
       name = name.substr(0, equals);
     }
     const bool takesValue = name == "--key" || name == "--cast" || name == "--screenshot" ||
-                            name == "--terminal-screenshot" || name == "--size" || name == "--view";
+                            name == "--terminal-screenshot" || name == "--size" ||
+                            name == "--view" || IsAnimationOption(name);
     if (name == "--help" || name == "-h") {
       CaptureArguments result;
       result.help = true;
@@ -129,7 +201,12 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
       }
       value = arguments[++i];
     }
-    if (name == "--key") {
+    if (IsAnimationOption(name)) {
+      const std::string error = TakeAnimationOption(name, *value, animation);
+      if (!error.empty()) {
+        return Wrong(error);
+      }
+    } else if (name == "--key") {
       const auto parts = SplitAtColon(*value);
       if (!parts) {
         return Wrong("--key \"" + *value + "\": expected SECONDS:KEY, for example 1:2 or 3.5:Esc");
@@ -187,6 +264,10 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
       options.terminalSize = TerminalSize{*columns, *rows};
     }
   }
+  const std::string animationError = MakeAnimationRequest(animation, options.animation);
+  if (!animationError.empty()) {
+    return Wrong(animationError);
+  }
   if (!keysGiven) {
     options.keys.push_back(SimulatedInput{1.0, "2"});
   }
@@ -205,6 +286,8 @@ std::string CaptureUsage() {
          "                          [--terminal-screenshot SECONDS:FILE.png]... [--size "
          "COLUMNSxROWS]\n"
          "                          [--view auto|wide|full|half] [--truecolor | --ansi16]\n"
+         "                          [--animation FILE.gif [--from SECONDS] [--to SECONDS] [--fps "
+         "N] [--scale N]]\n"
          "Runs the demo in virtual time in the current directory's pictures. Without --key, \"2\" "
          "is typed at 1 s.\n"
          "KEY is one character or Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, Delete, F1 "
@@ -216,5 +299,9 @@ std::string CaptureUsage() {
          "that the\n"
          "terminal's size and --view give. The terminal is 80x50 in true colour unless --size or "
          "--ansi16\n"
-         "say otherwise.\n";
+         "say otherwise. --animation writes the run (from --from to --to, by default all of it) as "
+         "an\n"
+         "animated GIF of the screen as a VGA showed it, every frame for as long as it was shown, "
+         "at most\n"
+         "--fps frames a second (1 to 100), each pixel --scale times (1 to 8) as wide and high.\n";
 }

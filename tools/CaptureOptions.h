@@ -15,6 +15,15 @@ struct ScreenshotRequest {
   std::string file;
 };
 
+// The whole run, or a span of it, as an animated GIF.
+struct AnimationRequest {
+  std::string file;
+  double fromSeconds = 0;
+  std::optional<double> toSeconds;  // empty: to the run's end
+  int fpsCap = 0;                   // at most this many frames a second; 0 for no cap
+  int scale = 1;                    // every pixel drawn as scale x scale pixels
+};
+
 struct CaptureOptions {
   // Keys in the order given; without any --key the run gets "2" at 1 s, the menu's "go on".
   std::vector<SimulatedInput> keys;
@@ -22,6 +31,7 @@ struct CaptureOptions {
   std::vector<ScreenshotRequest> screenshots;
   // Screenshots of the terminal's cells, showing the view that its size and `view` give.
   std::vector<ScreenshotRequest> terminalScreenshots;
+  std::optional<AnimationRequest> animation;
   TerminalSize terminalSize{80, 50};
   ColorMode colorMode = ColorMode::TrueColor;
   ViewChoice view = ViewChoice::Auto;

@@ -2,6 +2,7 @@
 // happens inside the console's callbacks.
 #include "tools/CaptureRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,10 +11,14 @@
 #include <stdexcept>
 
 #include "sequencer/Demo.h"
+#include "tools/CaptureAnimation.h"
 #include "tools/CaptureCast.h"
 #include "tools/CaptureFont.h"
 #include "tools/CaptureScreenshot.h"
 #include "tools/VtermScreen.h"
+#if QUIET_RAIN_HAVE_GIF
+#include "tools/CaptureGif.h"
+#endif
 
 namespace {
 
@@ -26,37 +31,118 @@ struct CaptureRunState {
   std::unique_ptr<VtermScreen> terminal;
   std::vector<double> terminalMoments;
   std::vector<std::optional<TerminalPicture>> terminalPictures;
+  // Every screen of the run, kept only when an animation is wanted.
+  bool keepChanges = false;
+  ScreenChanges changes;
+#if QUIET_RAIN_HAVE_GIF
+  std::unique_ptr<GifAnimation> animation;
+#endif
 };
 
 CaptureRunState run;
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// Loads the fonts that the screens need, draws them and writes the files.
+// The fonts of the two modes, each loaded when a screen first needs it.
+struct ScreenFonts {
+  std::optional<PsfFont> eightPixels;
+  std::optional<PsfFont> sixteenPixels;
+};
+
+// Draws the screen in its mode's font into `shot`; the error text, or empty.
+std::string DrawInItsFont(const TextScreen& screen, ScreenFonts& fonts, Screenshot& shot) {
+  const int16_t height = CellHeight(screen);
+  std::optional<PsfFont>& font = height == 8 ? fonts.eightPixels : fonts.sixteenPixels;
+  if (!font) {
+    PsfLoad load = LoadScreenFont(height);
+    if (!load.font) {
+      return load.error;
+    }
+    font = std::move(load.font);
+  }
+  std::optional<Screenshot> drawn = DrawScreen(screen, *font);
+  if (!drawn) {
+    return "the font for the " + std::to_string(screen.rows) + "-row mode is not " +
+           std::to_string(height) + " pixels high";
+  }
+  shot = std::move(*drawn);
+  return "";
+}
+
 std::string WriteScreenshots(const std::vector<ScreenshotRequest>& requests,
                              const ScreenMoments& moments) {
-  std::optional<PsfFont> fonts[2];
+  ScreenFonts fonts;
   for (size_t i = 0; i < requests.size(); ++i) {
-    const TextScreen& screen = *moments.screens[i];
-    const int16_t height = CellHeight(screen);
-    std::optional<PsfFont>& font = fonts[height == 8 ? 0 : 1];
-    if (!font) {
-      PsfLoad load = LoadScreenFont(height);
-      if (!load.font) {
-        return load.error;
-      }
-      font = std::move(load.font);
+    Screenshot shot;
+    std::string error = DrawInItsFont(*moments.screens[i], fonts, shot);
+    if (error.empty()) {
+      error = WritePng(requests[i].file, shot);
     }
-    const std::optional<Screenshot> shot = DrawScreen(screen, *font);
-    if (!shot) {
-      return "the font for the " + std::to_string(screen.rows) + "-row mode is not " +
-             std::to_string(height) + " pixels high";
-    }
-    const std::string error = WritePng(requests[i].file, *shot);
     if (!error.empty()) {
       return error;
     }
   }
+  return "";
+}
+
+#if QUIET_RAIN_HAVE_GIF
+// Draws the frames of the span asked for into the animation and finishes it.
+std::string WriteAnimation(const AnimationRequest& request, double runSeconds,
+                           CaptureOutcome& outcome) {
+  const double toSeconds = std::min(request.toSeconds.value_or(runSeconds), runSeconds);
+  const AnimationSpan span = SpanOfChanges(run.changes.atSeconds, request.fromSeconds, toSeconds);
+  if (span.endCentiseconds <= 0) {
+    char ended[32];
+    std::snprintf(ended, sizeof ended, "%.2f", runSeconds);
+    return "nothing to animate: the run ended at " + std::string(ended) + " s, before --from";
+  }
+  ScreenFonts fonts;
+  Screenshot shot;
+  for (const AnimationFrame& frame :
+       ChooseAnimationFrames(span.startCentiseconds, span.endCentiseconds, request.fpsCap)) {
+    std::string error =
+        DrawInItsFont(run.changes.screens[span.firstChange + frame.change], fonts, shot);
+    if (error.empty()) {
+      error = run.animation->Add(shot, frame.delayCentiseconds);
+    }
+    if (!error.empty()) {
+      return error;
+    }
+  }
+  const std::string error = run.animation->Finish();
+  outcome.animationFrames = run.animation->FramesWritten();
+  outcome.animationSeconds = static_cast<double>(span.endCentiseconds) / 100;
+  return error;
+}
+#endif
+
+// Creates the animation's file before the run, so that a path that cannot be written fails at
+// once; the error text, or empty.
+std::string OpenAnimation(const std::optional<AnimationRequest>& request) {
+  if (!request) {
+    return "";
+  }
+#if QUIET_RAIN_HAVE_GIF
+  run.keepChanges = true;
+  run.changes = StartScreenChanges();
+  run.animation = std::make_unique<GifAnimation>(request->file, request->scale);
+  return run.animation->Open();
+#else
+  return "cannot write " + request->file + ": this quiet-rain-capture was built without giflib";
+#endif
+}
+
+// Writes the animation, when one was asked for; the error text, or empty.
+std::string FinishAnimation(const std::optional<AnimationRequest>& request,
+                            CaptureOutcome& outcome) {
+#if QUIET_RAIN_HAVE_GIF
+  if (request) {
+    return WriteAnimation(*request, outcome.virtualSeconds, outcome);
+  }
+#else
+  static_cast<void>(request);
+  static_cast<void>(outcome);
+#endif
   return "";
 }
 
@@ -131,10 +217,15 @@ ScreenMoments FinishScreenMoments(ScreenMoments taken) {
 CaptureOutcome RunCapture(const CaptureOptions& options) {
   CaptureOutcome outcome;
   run = CaptureRunState{};
+  outcome.error = OpenAnimation(options.animation);
+  if (!outcome.error.empty()) {
+    return outcome;
+  }
   if (options.castFile) {
     run.cast = std::fopen(options.castFile->c_str(), "wb");
     if (run.cast == nullptr) {
       outcome.error = SystemError("cannot write " + *options.castFile);
+      run = CaptureRunState{};
       return outcome;
     }
     const std::string header = CastHeader(options.terminalSize);
@@ -167,6 +258,9 @@ CaptureOutcome RunCapture(const CaptureOptions& options) {
   };
   script.onRefresh = [](double atSeconds, const TextScreen& screen) {
     run.moments = ObserveRefresh(std::move(run.moments), atSeconds, screen);
+    if (run.keepChanges) {
+      run.changes = ObserveChange(std::move(run.changes), atSeconds, screen);
+    }
   };
   try {
     const SimulationRecord record = RunSimulated(script, RunDemo);
@@ -194,6 +288,10 @@ CaptureOutcome RunCapture(const CaptureOptions& options) {
   if (outcome.error.empty()) {
     outcome.error = WriteTerminalScreenshots(options.terminalScreenshots);
   }
+  if (outcome.error.empty()) {
+    outcome.error = FinishAnimation(options.animation, outcome);
+  }
   run.terminal.reset();
+  run = CaptureRunState{};
   return outcome;
 }

@@ -1,5 +1,6 @@
 // One capture: the whole demo on the simulated console in virtual time, its terminal output
-// recorded as an asciicast and its screen taken as screenshots at the moments asked for.
+// recorded as an asciicast, its screen taken as screenshots at the moments asked for and as an
+// animation of the run.
 #pragma once
 
 #include <optional>
@@ -14,6 +15,8 @@ struct CaptureOutcome {
   std::optional<int> demoStatus;         // the demo's exit status
   double virtualSeconds = 0;             // how long the demo ran in virtual time
   std::vector<std::string> reportLines;  // what the demo wrote on standard error
+  int animationFrames = 0;               // the frames of the animation, when one was written
+  double animationSeconds = 0;           // and how long it plays, to the hundredth
 };
 
 // The simulation a capture runs: the keys, the terminal's size and colours.
@@ -31,5 +34,6 @@ ScreenMoments StartScreenMoments(const std::vector<double>& moments);
 ScreenMoments ObserveRefresh(ScreenMoments taken, double atSeconds, const TextScreen& screen);
 ScreenMoments FinishScreenMoments(ScreenMoments taken);
 
-// Runs the demo in the current directory and writes the recording and the screenshots.
+// Runs the demo in the current directory and writes the recording, the screenshots and the
+// animation.
 CaptureOutcome RunCapture(const CaptureOptions& options);

@@ -1,8 +1,10 @@
-# The capture tool: the demo in virtual time, recorded as an asciicast and as PNG screenshots.
-# Its parts form a library of their own so that the tests in tests/tools can link them.
-# It needs libpng, zlib and libvterm, which `make test` installs; the demo itself builds without
-# them.
+# The capture tool: the demo in virtual time, recorded as an asciicast, as PNG screenshots and as
+# an animated GIF. Its parts form a library of their own so that the tests in tests/tools can link
+# them. It needs libpng, zlib and libvterm, and giflib for the animation, which `make test`
+# installs; the demo itself builds without them, and without giflib the tool is built all the
+# same, its --animation answering that it was built without giflib.
 find_package(PNG QUIET)
+find_package(GIF QUIET)
 find_package(ZLIB QUIET)
 if(NOT PNG_FOUND OR NOT ZLIB_FOUND OR NOT TARGET quiet-rain-vterm)
   message(STATUS "libpng, zlib or libvterm not found: the capture tool is not built (make test installs them)")
@@ -14,10 +16,18 @@ add_library(quiet-rain-capture-parts STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureScreenshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureAnimation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureRun.cpp)
 quiet_rain_include_root(quiet-rain-capture-parts tools)
 target_link_libraries(quiet-rain-capture-parts PUBLIC quiet-rain-sequencer quiet-rain-simulation
                       quiet-rain-vterm PNG::PNG ZLIB::ZLIB)
+if(GIF_FOUND)
+  target_sources(quiet-rain-capture-parts PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CaptureGif.cpp)
+  target_link_libraries(quiet-rain-capture-parts PUBLIC GIF::GIF)
+  target_compile_definitions(quiet-rain-capture-parts PUBLIC QUIET_RAIN_HAVE_GIF=1)
+else()
+  message(STATUS "giflib not found: the capture tool is built without --animation (make test installs it)")
+endif()
 
 add_executable(quiet-rain-capture ${CMAKE_CURRENT_LIST_DIR}/CaptureMain.cpp)
 target_link_libraries(quiet-rain-capture PRIVATE quiet-rain-capture-parts)

@@ -76,10 +76,31 @@ TEST(CaptureArgumentsTest, EveryOptionIsTaken) {
   EXPECT_EQ(options.terminalScreenshots[0].atSeconds, 7.5);
   EXPECT_EQ(options.terminalScreenshots[0].file, "t.png");
   EXPECT_EQ(ParseCaptureArguments({}).options->view, ViewChoice::Auto);
+  EXPECT_FALSE(options.animation.has_value());
   // A key that is itself a colon.
   const CaptureArguments colon = ParseCaptureArguments({"--key", "2::"});
   ASSERT_TRUE(colon.options.has_value()) << colon.error;
   EXPECT_EQ(colon.options->keys[0].bytes, ":");
+}
+
+TEST(CaptureArgumentsTest, TheAnimationTakesItsSpanCapAndScale) {
+  const CaptureArguments full = ParseCaptureArguments(
+      {"--fps", "35", "--animation", "run.GIF", "--from=2.5", "--to", "30", "--scale", "2"});
+  ASSERT_TRUE(full.options.has_value()) << full.error;
+  ASSERT_TRUE(full.options->animation.has_value());
+  const AnimationRequest& animation = *full.options->animation;
+  EXPECT_EQ(animation.file, "run.GIF");
+  EXPECT_EQ(animation.fromSeconds, 2.5);
+  EXPECT_EQ(animation.toSeconds, 30.0);
+  EXPECT_EQ(animation.fpsCap, 35);
+  EXPECT_EQ(animation.scale, 2);
+
+  const CaptureArguments plain = ParseCaptureArguments({"--animation", "demo.gif"});
+  ASSERT_TRUE(plain.options.has_value()) << plain.error;
+  EXPECT_EQ(plain.options->animation->fromSeconds, 0);
+  EXPECT_FALSE(plain.options->animation->toSeconds.has_value());
+  EXPECT_EQ(plain.options->animation->fpsCap, 0);
+  EXPECT_EQ(plain.options->animation->scale, 1);
 }
 
 TEST(CaptureArgumentsTest, WrongArgumentsSayWhatIsWrong) {
@@ -108,6 +129,20 @@ TEST(CaptureArgumentsTest, WrongArgumentsSayWhatIsWrong) {
       {{"--ansi16=yes"}, "--ansi16 takes no value"},
       {{"--frobnicate"}, "unknown argument \"--frobnicate\""},
       {{"shot.png"}, "unknown argument \"shot.png\""},
+      {{"--animation", "run.png"}, "--animation \"run.png\": the file name must end in .gif"},
+      {{"--animation", ".gif"}, "must end in .gif"},
+      {{"--animation"}, "--animation needs a value"},
+      {{"--animation", "a.gif", "--from", "soon"}, "--from \"soon\": not a time in seconds"},
+      {{"--animation", "a.gif", "--to", "-3"}, "--to \"-3\": not a time in seconds"},
+      {{"--animation", "a.gif", "--from", "5", "--to", "5"}, "--to must be later than --from"},
+      {{"--animation", "a.gif", "--to", "0"}, "--to must be later than --from"},
+      {{"--animation", "a.gif", "--fps", "0"}, "--fps \"0\": expected frames a second, 1 to 100"},
+      {{"--animation", "a.gif", "--fps", "101"}, "1 to 100"},
+      {{"--animation", "a.gif", "--fps", "12.5"}, "1 to 100"},
+      {{"--animation", "a.gif", "--scale", "9"},
+       "--scale \"9\": expected a whole number from 1 to 8"},
+      {{"--fps", "10"}, "--from, --to, --fps and --scale need --animation FILE.gif"},
+      {{"--scale", "2", "--screenshot", "1:a.png"}, "need --animation"},
   };
   for (const auto& [arguments, message] : cases) {
     const CaptureArguments parsed = ParseCaptureArguments(arguments);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -118,11 +119,14 @@ TEST_F(CaptureProgram, AFileThatCannotBeWrittenIsAFailure) {
       {{"--cast", missing + "/demo.cast"},
        "cannot write " + missing + "/demo.cast: No such file or directory"},
       {{"--screenshot", "3:" + missing + "/shot.png"}, "cannot write " + missing + "/shot.png"},
+      {{"--animation", missing + "/demo.gif"}, "cannot write " + missing + "/demo.gif: "},
   };
   for (const auto& [arguments, message] : cases) {
     const ProgramRun run = Run(arguments, PicturesDirectory());
     EXPECT_EQ(run.status, 1) << message;
-    EXPECT_NE(run.standardError.find("quiet-rain-capture: " + message), std::string::npos)
+    EXPECT_EQ(run.standardError.rfind("quiet-rain-capture: " + message, 0), 0u)
+        << run.standardError;
+    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
         << run.standardError;
   }
 }
