@@ -253,44 +253,81 @@ void TerminalRenderer::PutCursorStep(Scratch& s, int distance, char final) {
   s.Put(final);
 }
 
-// The relative move from the known cursor to terminal `row` and `column`; false when there is
-// none, because the row must change while the cursor's column is not to be trusted.
-bool TerminalRenderer::PutRelativeMove(Scratch& s, int row, int column) const {
-  if (row > cursor_.row && column == 1 && row - cursor_.row <= 3) {
-    // A few rows down to the first column: a carriage return and line feeds are the shortest.
-    s.Put('\r');
-    for (int k = cursor_.row; k < row; ++k) s.Put('\n');
-    return true;
+// The relative move from the known cursor to terminal `row` and `column`: a move within the row,
+// then one within the column, each the shortest of the ways to make it, or a cursor next or
+// previous line (CNL, CPL) where the column is the first.
+void TerminalRenderer::PutRelativeMove(Scratch& s, int row, int column) const {
+  Scratch best;
+  PutColumnMove(best, column);
+  PutRowMove(best, row);
+  if (column == 1 && row != cursor_.row) {
+    Scratch line;
+    PutCursorStep(line, std::abs(row - cursor_.row), row > cursor_.row ? 'E' : 'F');
+    if (line.Length() < best.Length()) best = line;
   }
-  const bool columnKnown = !cursor_.pendingWrap;
-  if (row != cursor_.row) {
-    // CUU and CUD keep the column, so they only help where the column is known.
-    if (!columnKnown) return false;
-    PutCursorStep(s, std::abs(row - cursor_.row), row > cursor_.row ? 'B' : 'A');
-  }
-  PutColumnMove(s, column, columnKnown);
-  return true;
+  s.Put(best.View());
 }
 
-// The move within the row from the cursor's column to terminal `column`; a column that is not to
-// be trusted is left by a carriage return first.
-void TerminalRenderer::PutColumnMove(Scratch& s, int column, bool columnKnown) const {
+// The shortest move from the cursor's row to terminal `row` that keeps the column: line feeds
+// (the terminal's output has no carriage return added to them), a reverse index for one row up,
+// a relative step (CUD, CUU) or the absolute row (VPA). None of them can scroll, since the cursor
+// never passes the bottom row or goes above the top one.
+void TerminalRenderer::PutRowMove(Scratch& s, int row) const {
+  const int fromRow = cursor_.row;
+  if (row == fromRow) {
+    return;
+  }
+  Scratch best;
+  if (fromRow - row == 1) {
+    best.Put("\x1bM");
+  } else if (row > fromRow && row - fromRow <= 3) {
+    for (int k = fromRow; k < row; ++k) best.Put('\n');
+  } else {
+    PutCursorStep(best, std::abs(row - fromRow), row > fromRow ? 'B' : 'A');
+  }
+  Scratch absolute;
+  absolute.Put("\x1b[");
+  if (row != 1) absolute.PutNumber(row);
+  absolute.Put('d');
+  if (absolute.Length() < best.Length()) best = absolute;
+  s.Put(best.View());
+}
+
+// The shortest move within the row from the cursor's column to terminal `column`: a carriage
+// return for the first column, backspaces, a relative step (CUF, CUB), the absolute column (CHA),
+// or a carriage return and a step. A column that is not to be trusted (the cursor waits to wrap)
+// is only left by the absolute ones, which also end the wait.
+void TerminalRenderer::PutColumnMove(Scratch& s, int column) const {
   const int fromColumn = cursor_.column;
+  const bool columnKnown = !cursor_.pendingWrap;
   if (columnKnown && fromColumn == column) {
     return;
   }
   if (column == 1) {
     s.Put('\r');
-  } else if (!columnKnown) {
-    s.Put('\r');
-    PutCursorStep(s, column - 1, 'C');
-  } else if (column > fromColumn) {
-    PutCursorStep(s, column - fromColumn, 'C');
-  } else if (fromColumn - column <= 3) {
-    for (int k = column; k < fromColumn; ++k) s.Put('\b');
-  } else {
-    PutCursorStep(s, fromColumn - column, 'D');
+    return;
   }
+  // The candidates in order of preference where they are equally long.
+  Scratch best;
+  best.Put('\r');
+  PutCursorStep(best, column - 1, 'C');
+  if (columnKnown) {
+    Scratch relative;
+    if (column > fromColumn) {
+      PutCursorStep(relative, column - fromColumn, 'C');
+    } else if (fromColumn - column <= 3) {
+      for (int k = column; k < fromColumn; ++k) relative.Put('\b');
+    } else {
+      PutCursorStep(relative, fromColumn - column, 'D');
+    }
+    if (relative.Length() <= best.Length()) best = relative;
+  }
+  Scratch absolute;
+  absolute.Put("\x1b[");
+  absolute.PutNumber(column);
+  absolute.Put('G');
+  if (absolute.Length() < best.Length()) best = absolute;
+  s.Put(best.View());
 }
 
 // Moves the cursor to terminal `row` and `column` by the shorter of the absolute move and, where
@@ -298,10 +335,10 @@ void TerminalRenderer::PutColumnMove(Scratch& s, int column, bool columnKnown) c
 void TerminalRenderer::PutMove(Scratch& s, int row, int column) {
   Scratch best;
   PutAbsoluteMove(best, row, column);
-  Scratch relative;
-  if (cursor_.known && PutRelativeMove(relative, row, column) &&
-      relative.Length() < best.Length()) {
-    best = relative;
+  if (cursor_.known) {
+    Scratch relative;
+    PutRelativeMove(relative, row, column);
+    if (relative.Length() < best.Length()) best = relative;
   }
   s.Put(best.View());
   cursor_ = CursorState{true, false, row, column};

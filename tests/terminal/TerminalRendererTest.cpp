@@ -64,13 +64,14 @@ TEST(TerminalRenderer, FirstRefreshClearsAndPaintsInOneSynchronizedPiece) {
 TEST(TerminalRenderer, OneCellChange) {
   TextScreen screen = PaintedNormalScreen();
   Put(screen, 3, 10, "A", 0x1E);  // yellow on blue
-  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[3;10H\x1b[93;44mA\x1b[H" + SyncEnd);
+  // From the top left nine columns on and two line feeds down: shorter than "\x1b[3;10H".
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[9C\n\n\x1b[93;44mA\x1b[H" + SyncEnd);
   EXPECT_EQ(Refresh(screen), "");
 
   screen = PaintedNormalScreen({80, 25}, ColorMode::TrueColor);
   Put(screen, 3, 10, "A", 0x1E);
   EXPECT_EQ(Refresh(screen),
-            SyncBegin + "\x1b[3;10H\x1b[38;2;255;255;85;48;2;0;0;170mA\x1b[H" + SyncEnd);
+            SyncBegin + "\x1b[9C\n\n\x1b[38;2;255;255;85;48;2;0;0;170mA\x1b[H" + SyncEnd);
 }
 
 TEST(TerminalRenderer, ARunGoesOutInOneGo) {
@@ -83,7 +84,7 @@ TEST(TerminalRenderer, TwoRunsOnOneRow) {
   TextScreen screen = PaintedNormalScreen();
   Put(screen, 2, 10, "ABC", 0x07);
   Put(screen, 2, 40, "XYZ", 0x07);
-  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[2;10H\x1b[37mABC\x1b[27CXYZ\x1b[H" + SyncEnd);
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[9C\n\x1b[37mABC\x1b[27CXYZ\x1b[H" + SyncEnd);
 
   // A short gap is cheaper to rewrite than to skip.
   Put(screen, 4, 10, "AB", 0x07);
@@ -343,4 +344,52 @@ TEST(TerminalRenderer, TwentyThreeRowsShowPictureRows3To48) {
   EXPECT_EQ(terminal.At(1, 1).paper.vga, 4);
   EXPECT_EQ(terminal.At(23, 1).ink.vga, 15);
   EXPECT_EQ(terminal.At(23, 1).paper.vga, 0);
+}
+
+// Each move is the shortest of its kinds: line feeds and backspaces, a reverse index, the
+// absolute row (VPA) or column (CHA), a cursor next line (CNL), the absolute move (CUP). A cell
+// changes at `to` while the print position stays at `from`, so the refresh moves there, writes
+// the cell and moves back; libvterm must show the letter where it belongs.
+TEST(TerminalRenderer, CursorMovesByCost) {
+  const struct {
+    int fromRow, fromColumn, toRow, toColumn;
+    std::string there, back;
+  } table[] = {
+      {5, 11, 6, 10, "\b\n", "\x1bM"},          // one row down and back up
+      {24, 5, 3, 5, "\x1b[3d", "\b\x1b[21B"},   // far up to a low row number
+      {10, 70, 10, 5, "\x1b[5G", "\x1b[64C"},   // far left to a low column number
+      {5, 40, 12, 1, "\x1b[7E", "\x1b[5;40H"},  // down to the first column
+  };
+  for (const auto& c : table) {
+    TextScreen screen = PaintedNormalScreen({80, 50});
+    screen.printRow = static_cast<int16_t>(c.fromRow);
+    screen.printColumn = static_cast<int16_t>(c.fromColumn);
+    VtermScreen terminal(50, 80);
+    terminal.Feed(Refresh(screen));
+    Put(screen, c.toRow, c.toColumn, "x", 0x07);
+    const std::string bytes = Refresh(screen);
+    EXPECT_EQ(bytes, SyncBegin + c.there + "\x1b[37mx" + c.back + SyncEnd)
+        << c.fromRow << "," << c.fromColumn << " to " << c.toRow << "," << c.toColumn;
+    terminal.Feed(bytes);
+    EXPECT_EQ(terminal.At(c.toRow, c.toColumn).glyph, U'x');
+    EXPECT_EQ(terminal.CursorRow(), c.fromRow);
+    EXPECT_EQ(terminal.CursorColumn(), c.fromColumn);
+  }
+}
+
+// A write into the last column leaves the cursor waiting to wrap, its column not to be trusted:
+// the next move sets the column absolutely before it steps down.
+TEST(TerminalRenderer, MoveAfterTheLastColumn) {
+  TextScreen screen = PaintedNormalScreen({80, 50});
+  VtermScreen terminal(50, 80);
+  terminal.Feed(Refresh(screen));
+  Put(screen, 3, 80, "x", 0x07);
+  Put(screen, 4, 5, "y", 0x07);
+  const std::string bytes = Refresh(screen);
+  EXPECT_EQ(bytes, SyncBegin + "\x1b[3;80H\x1b[37mx\x1b[5G\ny\x1b[H" + SyncEnd);
+  terminal.Feed(bytes);
+  EXPECT_EQ(terminal.At(3, 80).glyph, U'x');
+  EXPECT_EQ(terminal.At(4, 5).glyph, U'y');
+  EXPECT_EQ(terminal.At(4, 1).glyph, U' ');
+  EXPECT_EQ(terminal.ScrolledLines(), 0);
 }
