@@ -123,7 +123,9 @@ std::pair<Look, Look> WideLooks(char32_t glyph, int ink, int paper, int blink) {
 }  // namespace
 
 // The SGR sequence that brings `sgr` to the wanted ink, paper and blink (-1: either is fine),
-// appended to `s`; `sgr` is updated.
+// appended to `s`; `sgr` is updated. It changes what differs, or resets the attributes first
+// (SGR 0) and sets what is wanted where that is shorter: where the blink must go and both colours
+// change, "0" is shorter than "25".
 void TerminalRenderer::PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int blink) const {
   const bool changeInk = ink >= 0 && sgr.ink != ink;
   const bool changePaper = paper >= 0 && sgr.paper != paper;
@@ -131,23 +133,41 @@ void TerminalRenderer::PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int
   if (!changeInk && !changePaper && !changeBlink) {
     return;
   }
-  s.Put("\x1b[");
+  Scratch changed;
+  changed.Put("\x1b[");
+  PutSgrParameters(changed, changeBlink ? blink : -1, changeInk ? ink : -1,
+                   changePaper ? paper : -1);
+  Scratch reset;
+  reset.Put("\x1b[0");
+  if (blink > 0 || ink >= 0 || paper >= 0) reset.Put(';');
+  PutSgrParameters(reset, blink > 0 ? 1 : -1, ink, paper);
+  if (reset.Length() < changed.Length()) {
+    s.Put(reset.View());
+    sgr = SgrState{ink, paper, blink > 0 ? 1 : 0};
+    return;
+  }
+  s.Put(changed.View());
+  if (changeInk) sgr.ink = ink;
+  if (changePaper) sgr.paper = paper;
+  if (changeBlink) sgr.blink = blink;
+}
+
+// The parameters that set the blink, ink and paper that are not -1, separated by semicolons, and
+// the final "m".
+void TerminalRenderer::PutSgrParameters(Scratch& s, int blink, int ink, int paper) const {
   bool first = true;
-  if (changeBlink) {
+  if (blink >= 0) {
     s.Put(blink != 0 ? "5" : "25");
-    sgr.blink = blink;
     first = false;
   }
-  if (changeInk) {
+  if (ink >= 0) {
     if (!first) s.Put(';');
     PutColor(s, colorMode_, ink, false);
-    sgr.ink = ink;
     first = false;
   }
-  if (changePaper) {
+  if (paper >= 0) {
     if (!first) s.Put(';');
     PutColor(s, colorMode_, paper, true);
-    sgr.paper = paper;
   }
   s.Put('m');
 }
@@ -201,6 +221,20 @@ void TerminalRenderer::ComputeWanted(const TextScreen& screen) {
     wanted_[static_cast<size_t>(i)] =
         CanonicalLook(glyphs.code[cell.character], ForegroundOf(cell.attribute),
                       BackgroundOf(cell.attribute), BlinkOf(cell.attribute));
+  }
+}
+
+// For every picture row, the blank look that it and every row below it show throughout, or
+// UnknownLook where they do not: where an erase may run to the picture's end.
+void TerminalRenderer::ComputeBlankRows() {
+  for (int row = layout_.rowsShown - 1; row >= 0; --row) {
+    Look look = wanted_[CellIndex(row, 0)];
+    for (int column = 1; column < layout_.columnsShown && look != UnknownLook; ++column) {
+      if (wanted_[CellIndex(row, column)] != look) look = UnknownLook;
+    }
+    const bool below =
+        row + 1 == layout_.rowsShown || blankFromRow_[static_cast<size_t>(row + 1)] == look;
+    blankFromRow_[static_cast<size_t>(row)] = GlyphOf(look) == U' ' && below ? look : UnknownLook;
   }
 }
 
@@ -375,6 +409,7 @@ void TerminalRenderer::PaintChanges() {
   const size_t start = out_.size();
   const SgrState sgrBefore = sgr_;
   const CursorState cursorBefore = cursor_;
+  const int freshBefore = freshFromRow_;
   shownBefore_ = shown_;
   for (int row = 0; row < layout_.rowsShown; ++row) {
     PaintRow(row, true);
@@ -382,11 +417,13 @@ void TerminalRenderer::PaintChanges() {
   PaintByColour(true);
   const SgrState sgrAfter = sgr_;
   const CursorState cursorAfter = cursor_;
+  const int freshAfter = freshFromRow_;
   screenOrder_.assign(out_, start);
 
   out_.resize(start);
   sgr_ = sgrBefore;
   cursor_ = cursorBefore;
+  freshFromRow_ = freshBefore;
   shown_ = shownBefore_;
   PaintByColour(false);
   if (out_.size() - start >= screenOrder_.size()) {
@@ -394,6 +431,7 @@ void TerminalRenderer::PaintChanges() {
     out_ += screenOrder_;
     sgr_ = sgrAfter;
     cursor_ = cursorAfter;
+    freshFromRow_ = freshAfter;
   }
 }
 
@@ -404,9 +442,97 @@ void TerminalRenderer::PaintRow(int row, bool lettersApart) {
     const size_t index = CellIndex(row, column);
     if (wanted_[index] != shown_[index] && !(lettersApart && IsLetterLook(wanted_[index]))) {
       BringCursorTo(row, column);
-      PaintCell(row, column);
+      if (GlyphOf(wanted_[index]) == U' ') {
+        column = PaintBlankRun(row, column, lettersApart) - 1;
+      } else {
+        PaintCell(row, column);
+      }
     }
   }
+}
+
+// Whether an erase that runs to the terminal's right edge (EL) stays within the picture's row.
+bool TerminalRenderer::EraseInLineFits() const {
+  return layout_.columnOffset + layout_.columnsShown == size_.columns;
+}
+
+// Whether an erase from picture row `row` to the picture's end leaves the rest of the terminal
+// as it is: the erase in display (ED) where the picture fills the terminal's bottom rows from
+// edge to edge; inserted lines (IL) at the start of a row, which push the rows below into the
+// margin under the picture, where every row pushed is still as the last clear left it.
+TerminalRenderer::RestErase TerminalRenderer::RestEraseAt(int row, int column) const {
+  const bool fullWidth = layout_.columnOffset == 0 && layout_.columnsShown == size_.columns;
+  if (!fullWidth || row + 1 >= layout_.rowsShown) {
+    return RestErase::None;
+  }
+  if (layout_.rowOffset + layout_.rowsShown == size_.rows) {
+    return RestErase::Display;
+  }
+  return column == 0 && freshFromRow_ <= row ? RestErase::Lines : RestErase::None;
+}
+
+// Brings picture row `row` from `column`, where the cursor stands and a blank is wanted, to the
+// end of the run of that blank: by writing the changed cells, or by one erase in the blank's
+// paper, which the erase commands fill with (the terminal's background colour erase): EL where
+// the run ends the row at the terminal's edge, ED or IL where every row below is that blank too,
+// otherwise ECH. Both ways are written and the shorter is kept, an ECH charged with the step
+// past the run that the cursor, left at its start, then needs. Returns the column after the
+// part of the picture painted, the row's end where the rows below were painted too.
+int TerminalRenderer::PaintBlankRun(int row, int column, bool lettersApart) {
+  const Look blank = wanted_[CellIndex(row, column)];
+  int end = column;
+  while (end < layout_.columnsShown && wanted_[CellIndex(row, end)] == blank) ++end;
+  const bool endsRow = end == layout_.columnsShown;
+  const bool blankBelow = endsRow && row + 1 < layout_.rowsShown &&
+                          blankFromRow_[static_cast<size_t>(row + 1)] == blank;
+  const RestErase rest = blankBelow ? RestEraseAt(row, column) : RestErase::None;
+
+  const size_t start = out_.size();
+  const SgrState sgrBefore = sgr_;
+  const CursorState cursorBefore = cursor_;
+  const int freshBefore = freshFromRow_;
+  for (int k = column; k < end; ++k) {
+    if (wanted_[CellIndex(row, k)] != shown_[CellIndex(row, k)]) {
+      BringCursorTo(row, k);
+      PaintCell(row, k);
+    }
+  }
+  if (rest != RestErase::None) {
+    for (int below = row + 1; below < layout_.rowsShown; ++below) PaintRow(below, lettersApart);
+  }
+  const size_t written = out_.size() - start;
+
+  Scratch erase;
+  SgrState sgr = sgrBefore;
+  PutSgr(erase, sgr, -1, PaperOf(blank), -1);
+  size_t charge = 0;
+  if (rest == RestErase::Display) {
+    erase.Put("\x1b[J");
+  } else if (rest == RestErase::Lines) {
+    PutCursorStep(erase, layout_.rowsShown - row, 'L');
+  } else if (endsRow && EraseInLineFits()) {
+    erase.Put("\x1b[K");
+  } else {
+    PutCursorStep(erase, end - column, 'X');
+    Scratch step;
+    PutCursorStep(step, end - column, 'C');
+    charge = step.Length();
+  }
+  if (erase.Length() + charge >= written) {
+    return rest != RestErase::None ? layout_.columnsShown : end;
+  }
+  out_.resize(start);
+  Emit(erase);
+  sgr_ = sgr;
+  cursor_ = cursorBefore;
+  const int lastRow = rest != RestErase::None ? layout_.rowsShown - 1 : row;
+  for (int r = row; r <= lastRow; ++r) {
+    for (int k = r == row ? column : 0; k < (r == row ? end : layout_.columnsShown); ++k) {
+      shown_[CellIndex(r, k)] = blank;
+    }
+  }
+  freshFromRow_ = std::max(freshBefore, lastRow + 1);
+  return rest != RestErase::None ? layout_.columnsShown : end;
 }
 
 // Writes the changed cells (with `lettersOnly`, the letters), one colour after the other,
@@ -429,10 +555,17 @@ void TerminalRenderer::PaintByColour(bool lettersOnly) {
   std::sort(byColour_.begin(), byColour_.begin() + static_cast<std::ptrdiff_t>(count));
   for (size_t i = 0; i < count; ++i) {
     const auto index = static_cast<int>(byColour_[i] & 0xFFFF);
+    if (wanted_[static_cast<size_t>(index)] == shown_[static_cast<size_t>(index)]) {
+      continue;  // painted with a run of blanks before it
+    }
     const int row = index / layout_.columnsShown;
     const int column = index % layout_.columnsShown;
     BringCursorTo(row, column);
-    PaintCell(row, column);
+    if (GlyphOf(wanted_[static_cast<size_t>(index)]) == U' ') {
+      PaintBlankRun(row, column, false);
+    } else {
+      PaintCell(row, column);
+    }
   }
 }
 
@@ -494,14 +627,16 @@ void TerminalRenderer::PaintCell(int row, int column) {
   PutLook(s, sgr_, look);
   Emit(s);
   shown_[index] = look;
+  freshFromRow_ = std::max(freshFromRow_, row + 1);
   AdvanceCursor(layout_.columnOffset + column + 1);
 }
 
 void TerminalRenderer::ClearTerminal() {
-  EmitText("\x1b[0m\x1b[H\x1b[2J");
+  EmitText("\x1b[m\x1b[H\x1b[2J");
   sgr_ = SgrState{-1, -1, 0};
   cursor_ = CursorState{true, false, 1, 1};
   shown_.fill(UnknownLook);
+  freshFromRow_ = 0;
   noticeShown_ = false;
 }
 
@@ -578,6 +713,7 @@ std::string_view TerminalRenderer::Refresh(const TextScreen& screen) {
     }
   } else {
     ComputeWanted(screen);
+    ComputeBlankRows();
     PaintChanges();
     if (!onAlternate_) {
       const int row = std::min<int>(screen.printRow, layout_.rowsShown);

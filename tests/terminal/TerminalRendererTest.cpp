@@ -55,7 +55,7 @@ TEST(TerminalRenderer, FirstRefreshClearsAndPaintsInOneSynchronizedPiece) {
   renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 25});
   TextScreen screen;
   const std::string bytes = Refresh(screen);
-  EXPECT_EQ(bytes.rfind(SyncBegin + "\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(bytes.rfind(SyncBegin + "\x1b[m\x1b[H\x1b[2J", 0), 0u);
   EXPECT_EQ(bytes.substr(bytes.size() - SyncEnd.size()), SyncEnd);
   EXPECT_FALSE(Contains(bytes, "\x1b[?1049"));
   EXPECT_EQ(Refresh(screen), "") << "nothing changed";
@@ -264,9 +264,9 @@ TEST(TerminalRenderer, HalfBlockViewPairsTwoRowsInOneTerminalRow) {
   screen.cells[80].attribute = 4;
   screen.cells[81].attribute = 2;
   screen.cells[2].attribute = 1;
+  // The black screen before was one erase at the top left, which left the cursor there.
   const std::string bytes = Refresh(screen);
-  EXPECT_EQ(bytes,
-            SyncBegin + "\x1b[H\x1b[41m \x1b[30;42m\xE2\x96\x80\x1b[44m\xE2\x96\x84" + SyncEnd);
+  EXPECT_EQ(bytes, SyncBegin + "\x1b[41m \x1b[30;42m\xE2\x96\x80\x1b[44m\xE2\x96\x84" + SyncEnd);
   terminal.Feed(bytes);
   EXPECT_EQ(terminal.At(1, 1).glyph, U' ');
   EXPECT_EQ(terminal.At(1, 1).paper.vga, 4);
@@ -392,4 +392,99 @@ TEST(TerminalRenderer, MoveAfterTheLastColumn) {
   EXPECT_EQ(terminal.At(4, 5).glyph, U'y');
   EXPECT_EQ(terminal.At(4, 1).glyph, U' ');
   EXPECT_EQ(terminal.ScrolledLines(), 0);
+}
+
+// A run of blanks that ends a row is erased in its paper (EL) where the terminal's edge is the
+// picture's; on a wider terminal it is erased by count (ECH), and the margin keeps the
+// terminal's own colours.
+TEST(TerminalRenderer, BlanksThatEndARowAreErasedInTheirPaper) {
+  const struct {
+    int16_t columns;
+    std::string erase;
+  } table[] = {{80, "\x1b[K"}, {100, "\x1b[78X"}};
+  for (const auto& c : table) {
+    renderer.emplace(ColorMode::Ansi16, TerminalSize{c.columns, 25});
+    TextScreen screen;  // blanks, grey on black
+    VtermScreen terminal(25, c.columns);
+    terminal.Feed(Refresh(screen));
+    Put(screen, 3, 1, "AB" + std::string(78, ' '), 0x17);  // grey on blue
+    const std::string bytes = Refresh(screen);
+    EXPECT_EQ(bytes, SyncBegin + "\n\n\x1b[37;44mAB" + c.erase + "\x1b[H" + SyncEnd);
+    terminal.Feed(bytes);
+    EXPECT_EQ(terminal.At(3, 2).glyph, U'B');
+    for (int column = 3; column <= 80; ++column) {
+      ASSERT_EQ(terminal.At(3, column).paper.vga, 1) << column;
+      ASSERT_EQ(terminal.At(3, column).glyph, U' ') << column;
+    }
+    EXPECT_EQ(terminal.At(4, 1).paper.vga, 0);
+    if (c.columns > 80) {
+      EXPECT_EQ(terminal.At(3, 81).paper.kind, VtermColorKind::Default);
+    }
+  }
+}
+
+// The 25-row mode on a taller terminal: the blank rows under the text are lines inserted in their
+// paper (IL), which push the rows below, still as the clear left them, into the margin.
+TEST(TerminalRenderer, BlankRowsUnderTheTextAreInsertedLines) {
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 50});
+  TextScreen screen;
+  Put(screen, 1, 1, "Hi", 0x07);
+  VtermScreen terminal(50, 80);
+  const std::string bytes = Refresh(screen);
+  EXPECT_EQ(bytes, SyncBegin + "\x1b[m\x1b[H\x1b[2J\x1b[?25h\x1b[37;40mHi\x1b[K\r\n\x1b[24L\x1bM" +
+                       SyncEnd);
+  terminal.Feed(bytes);
+  for (int row = 1; row <= 50; ++row) {
+    const VtermCell cell = terminal.At(row, 80);
+    ASSERT_EQ(cell.glyph, U' ') << row;
+    if (row <= 25) {
+      ASSERT_EQ(cell.paper.vga, 0) << row;
+      ASSERT_EQ(cell.paper.kind, VtermColorKind::Indexed) << row;
+    } else {
+      ASSERT_EQ(cell.paper.kind, VtermColorKind::Default) << row;
+    }
+  }
+  EXPECT_EQ(terminal.RowText(1), "Hi");
+  EXPECT_EQ(terminal.ScrolledLines(), 0);
+}
+
+// A picture that goes blank is one erase in display (ED) where it fills the terminal; centred on
+// a larger terminal it is erased row by row within the picture and the margins stay as they were.
+TEST(TerminalRenderer, AScreenGoingBlankIsOneErase) {
+  for (const TerminalSize size : {TerminalSize{80, 50}, TerminalSize{100, 60}}) {
+    renderer.emplace(ColorMode::Ansi16, size);
+    VtermScreen terminal(size.rows, size.columns);
+    TextScreen block = BlockScreen(0x0C);
+    for (int i = 0; i < MaxScreenCells; i += 7) block.cells[static_cast<size_t>(i)].attribute = 2;
+    terminal.Feed(Refresh(block));
+    block = BlockScreen(0x0E);  // every cell yellow
+    const std::string bytes = Refresh(block);
+    terminal.Feed(bytes);
+    if (size.columns == 80) {
+      EXPECT_EQ(bytes, SyncBegin + "\x1b[H\x1b[103m\x1b[J" + SyncEnd);
+    } else {
+      EXPECT_FALSE(Contains(bytes, "\x1b[J"));
+      EXPECT_LT(bytes.size(), 50u * 10u);
+    }
+    const int top = (size.rows - 50) / 2;
+    const int left = (size.columns - 80) / 2;
+    for (int row = 1; row <= 50; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(terminal.At(top + row, left + column).paper.vga, 14) << row << "," << column;
+      }
+    }
+    if (left > 0) {
+      EXPECT_EQ(terminal.At(top + 1, left).paper.kind, VtermColorKind::Default);
+      EXPECT_EQ(terminal.At(top + 1, left + 81).paper.kind, VtermColorKind::Default);
+      EXPECT_EQ(terminal.At(top + 51, 1).paper.kind, VtermColorKind::Default);
+    }
+  }
+}
+
+// Where the blink must go and both colours change, resetting the attributes is the shorter way.
+TEST(TerminalRenderer, AttributesResetWhereThatIsShorter) {
+  TextScreen screen = PaintedNormalScreen();
+  Put(screen, 1, 1, "B", 0x8C);  // blinking light red on black
+  Put(screen, 1, 2, "C", 0x4F);  // white on red
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[5;91mB\x1b[0;97;41mC\r" + SyncEnd);
 }
