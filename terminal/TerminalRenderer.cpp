@@ -133,23 +133,30 @@ void TerminalRenderer::PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int
   if (!changeInk && !changePaper && !changeBlink) {
     return;
   }
-  Scratch changed;
-  changed.Put("\x1b[");
-  PutSgrParameters(changed, changeBlink ? blink : -1, changeInk ? ink : -1,
-                   changePaper ? paper : -1);
-  Scratch reset;
-  reset.Put("\x1b[0");
-  if (blink > 0 || ink >= 0 || paper >= 0) reset.Put(';');
-  PutSgrParameters(reset, blink > 0 ? 1 : -1, ink, paper);
-  if (reset.Length() < changed.Length()) {
-    s.Put(reset.View());
-    sgr = SgrState{ink, paper, blink > 0 ? 1 : 0};
-    return;
-  }
-  s.Put(changed.View());
+  const int newInk = changeInk ? ink : -1;
+  const int newPaper = changePaper ? paper : -1;
+  const int newBlink = changeBlink ? blink : -1;
   if (changeInk) sgr.ink = ink;
   if (changePaper) sgr.paper = paper;
   if (changeBlink) sgr.blink = blink;
+  if (newBlink != 0) {
+    // Only where the blink goes can a reset be the shorter way.
+    s.Put("\x1b[");
+    PutSgrParameters(s, newBlink, newInk, newPaper);
+    return;
+  }
+  Scratch changed;
+  changed.Put("\x1b[");
+  PutSgrParameters(changed, newBlink, newInk, newPaper);
+  Scratch reset;
+  reset.Put(ink >= 0 || paper >= 0 ? "\x1b[0;" : "\x1b[0");
+  PutSgrParameters(reset, -1, ink, paper);
+  if (reset.Length() < changed.Length()) {
+    s.Put(reset.View());
+    sgr = SgrState{ink, paper, 0};
+    return;
+  }
+  s.Put(changed.View());
 }
 
 // The parameters that set the blink, ink and paper that are not -1, separated by semicolons, and
