@@ -14,7 +14,13 @@
 // lower half block is an upper half block with the colours swapped; a full block is a blank of
 // its ink colour). The renderer keeps the looks it believes the terminal shows, computes the
 // wanted looks from the emulated screen, and writes only the cells whose looks differ, choosing
-// for each gap between changed cells the cheaper of moving the cursor and rewriting the gap.
+// for each gap between changed cells the cheaper of moving the cursor and rewriting the gap, and
+// for each move the shortest of the terminal's ways to make it. A run of blanks may instead be
+// erased: the erase commands fill with the current background colour, so the SGR paper is set to
+// the blank's first, and an erase is only used where everything it clears belongs to the run
+// (never the margins around a centred picture, never a cell waiting to wrap, since the cursor is
+// moved onto the run's first cell before). Where a choice depends on what follows, both ways are
+// written and the shorter kept.
 
 namespace {
 
@@ -511,22 +517,10 @@ int TerminalRenderer::PaintBlankRun(int row, int column, bool lettersApart) {
 
   Scratch erase;
   SgrState sgr = sgrBefore;
-  PutSgr(erase, sgr, -1, PaperOf(blank), -1);
-  size_t charge = 0;
-  if (rest == RestErase::Display) {
-    erase.Put("\x1b[J");
-  } else if (rest == RestErase::Lines) {
-    PutCursorStep(erase, layout_.rowsShown - row, 'L');
-  } else if (endsRow && EraseInLineFits()) {
-    erase.Put("\x1b[K");
-  } else {
-    PutCursorStep(erase, end - column, 'X');
-    Scratch step;
-    PutCursorStep(step, end - column, 'C');
-    charge = step.Length();
-  }
+  const size_t charge = PutErase(erase, sgr, row, column, end, rest);
+  const int paintedUpTo = rest != RestErase::None ? layout_.columnsShown : end;
   if (erase.Length() + charge >= written) {
-    return rest != RestErase::None ? layout_.columnsShown : end;
+    return paintedUpTo;
   }
   out_.resize(start);
   Emit(erase);
@@ -534,12 +528,33 @@ int TerminalRenderer::PaintBlankRun(int row, int column, bool lettersApart) {
   cursor_ = cursorBefore;
   const int lastRow = rest != RestErase::None ? layout_.rowsShown - 1 : row;
   for (int r = row; r <= lastRow; ++r) {
-    for (int k = r == row ? column : 0; k < (r == row ? end : layout_.columnsShown); ++k) {
-      shown_[CellIndex(r, k)] = blank;
-    }
+    const int from = r == row ? column : 0;
+    const int to = r == row ? end : layout_.columnsShown;
+    std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(CellIndex(r, from)), to - from, blank);
   }
   freshFromRow_ = std::max(freshBefore, lastRow + 1);
-  return rest != RestErase::None ? layout_.columnsShown : end;
+  return paintedUpTo;
+}
+
+// The erase of the run of picture row `row` from `column` up to `end`, the rest of the picture
+// with it as `rest` says, in the paper of the run, given and updating the SGR state. Returns what
+// an erase by count costs besides: the step past the run that the cursor then needs.
+size_t TerminalRenderer::PutErase(Scratch& s, SgrState& sgr, int row, int column, int end,
+                                  RestErase rest) const {
+  PutSgr(s, sgr, -1, PaperOf(wanted_[CellIndex(row, column)]), -1);
+  if (rest == RestErase::Display) {
+    s.Put("\x1b[J");
+  } else if (rest == RestErase::Lines) {
+    PutCursorStep(s, layout_.rowsShown - row, 'L');
+  } else if (end == layout_.columnsShown && EraseInLineFits()) {
+    s.Put("\x1b[K");
+  } else {
+    PutCursorStep(s, end - column, 'X');
+    Scratch step;
+    PutCursorStep(step, end - column, 'C');
+    return step.Length();
+  }
+  return 0;
 }
 
 // Writes the changed cells (with `lettersOnly`, the letters), one colour after the other,

@@ -82,6 +82,7 @@ class TerminalRenderer {
   bool EraseInLineFits() const;
   RestErase RestEraseAt(int row, int column) const;
   int PaintBlankRun(int row, int column, bool lettersApart);
+  size_t PutErase(Scratch& s, SgrState& sgr, int row, int column, int end, RestErase rest) const;
   void PaintByColour(bool lettersOnly);
   bool CursorStandsAt(int row, int column) const;
   void BringCursorTo(int row, int column);
