@@ -90,6 +90,11 @@ const GlyphBytes& Glyphs() {
 
 using Scratch = BoundedText<96>;
 
+constexpr int DigitCount(int number) { return number < 10 ? 1 : 1 + DigitCount(number / 10); }
+
+// The length of a cursor step of `distance`, which leaves out a distance of 1.
+constexpr int StepLength(int distance) { return distance == 1 ? 3 : 3 + DigitCount(distance); }
+
 void PutColor(Scratch& s, ColorMode mode, int vga, bool background) {
   if (mode == ColorMode::TrueColor) {
     const Rgb& rgb = VgaPalette[static_cast<size_t>(vga)];
@@ -302,92 +307,135 @@ void TerminalRenderer::PutCursorStep(Scratch& s, int distance, char final) {
 
 // The relative move from the known cursor to terminal `row` and `column`: a move within the row,
 // then one within the column, each the shortest of the ways to make it, or a cursor next or
-// previous line (CNL, CPL) where the column is the first.
-void TerminalRenderer::PutRelativeMove(Scratch& s, int row, int column) const {
-  Scratch best;
-  PutColumnMove(best, column);
-  PutRowMove(best, row);
-  if (column == 1 && row != cursor_.row) {
-    Scratch line;
-    PutCursorStep(line, std::abs(row - cursor_.row), row > cursor_.row ? 'E' : 'F');
-    if (line.Length() < best.Length()) best = line;
+// previous line (CNL, CPL) where the column is the first. Appended to `s` unless it is null; the
+// length either way.
+int TerminalRenderer::PutRelativeMove(Scratch* s, int row, int column) const {
+  const int distance = std::abs(row - cursor_.row);
+  const bool byLine = column == 1 && distance != 0;
+  const int lineLength = byLine ? StepLength(distance) : 0;
+  const int length = PutColumnMove(nullptr, column) + PutRowMove(nullptr, row);
+  if (byLine && lineLength < length) {
+    if (s != nullptr) PutCursorStep(*s, distance, row > cursor_.row ? 'E' : 'F');
+    return lineLength;
   }
-  s.Put(best.View());
+  if (s != nullptr) {
+    PutColumnMove(s, column);
+    PutRowMove(s, row);
+  }
+  return length;
 }
 
 // The shortest move from the cursor's row to terminal `row` that keeps the column: line feeds
 // (the terminal's output has no carriage return added to them), a reverse index for one row up,
 // a relative step (CUD, CUU) or the absolute row (VPA). None of them can scroll, since the cursor
-// never passes the bottom row or goes above the top one.
-void TerminalRenderer::PutRowMove(Scratch& s, int row) const {
+// never passes the bottom row or goes above the top one. Appended to `s` unless it is null; the
+// length either way.
+int TerminalRenderer::PutRowMove(Scratch* s, int row) const {
   const int fromRow = cursor_.row;
   if (row == fromRow) {
-    return;
+    return 0;
   }
-  Scratch best;
+  enum class Way { ReverseIndex, LineFeeds, Step, Absolute };
+  const int distance = std::abs(row - fromRow);
+  Way way = Way::Step;
+  int length = StepLength(distance);
   if (fromRow - row == 1) {
-    best.Put("\x1bM");
-  } else if (row > fromRow && row - fromRow <= 3) {
-    for (int k = fromRow; k < row; ++k) best.Put('\n');
-  } else {
-    PutCursorStep(best, std::abs(row - fromRow), row > fromRow ? 'B' : 'A');
+    way = Way::ReverseIndex;
+    length = 2;
+  } else if (row > fromRow && distance <= 3) {
+    way = Way::LineFeeds;
+    length = distance;
   }
-  Scratch absolute;
-  absolute.Put("\x1b[");
-  if (row != 1) absolute.PutNumber(row);
-  absolute.Put('d');
-  if (absolute.Length() < best.Length()) best = absolute;
-  s.Put(best.View());
+  const int absoluteLength = row == 1 ? 3 : 3 + DigitCount(row);
+  if (absoluteLength < length) {
+    way = Way::Absolute;
+    length = absoluteLength;
+  }
+  if (s == nullptr) {
+    return length;
+  }
+  switch (way) {
+    case Way::ReverseIndex: s->Put("\x1bM"); break;
+    case Way::LineFeeds:
+      for (int k = 0; k < distance; ++k) s->Put('\n');
+      break;
+    case Way::Step: PutCursorStep(*s, distance, row > fromRow ? 'B' : 'A'); break;
+    case Way::Absolute:
+      s->Put("\x1b[");
+      if (row != 1) s->PutNumber(row);
+      s->Put('d');
+      break;
+  }
+  return length;
 }
 
 // The shortest move within the row from the cursor's column to terminal `column`: a carriage
 // return for the first column, backspaces, a relative step (CUF, CUB), the absolute column (CHA),
 // or a carriage return and a step. A column that is not to be trusted (the cursor waits to wrap)
-// is only left by the absolute ones, which also end the wait.
-void TerminalRenderer::PutColumnMove(Scratch& s, int column) const {
+// is only left by the absolute ones, which also end the wait. Appended to `s` unless it is null;
+// the length either way.
+int TerminalRenderer::PutColumnMove(Scratch* s, int column) const {
   const int fromColumn = cursor_.column;
   const bool columnKnown = !cursor_.pendingWrap;
   if (columnKnown && fromColumn == column) {
-    return;
+    return 0;
   }
   if (column == 1) {
-    s.Put('\r');
-    return;
+    if (s != nullptr) s->Put('\r');
+    return 1;
   }
   // The candidates in order of preference where they are equally long.
-  Scratch best;
-  best.Put('\r');
-  PutCursorStep(best, column - 1, 'C');
+  enum class Way { ReturnAndStep, Forward, Backspaces, Back, Absolute };
+  Way way = Way::ReturnAndStep;
+  int length = 1 + StepLength(column - 1);
   if (columnKnown) {
-    Scratch relative;
-    if (column > fromColumn) {
-      PutCursorStep(relative, column - fromColumn, 'C');
-    } else if (fromColumn - column <= 3) {
-      for (int k = column; k < fromColumn; ++k) relative.Put('\b');
-    } else {
-      PutCursorStep(relative, fromColumn - column, 'D');
+    const int distance = std::abs(column - fromColumn);
+    const Way relative = column > fromColumn ? Way::Forward
+                         : distance <= 3     ? Way::Backspaces
+                                             : Way::Back;
+    const int relativeLength = relative == Way::Backspaces ? distance : StepLength(distance);
+    if (relativeLength <= length) {
+      way = relative;
+      length = relativeLength;
     }
-    if (relative.Length() <= best.Length()) best = relative;
   }
-  Scratch absolute;
-  absolute.Put("\x1b[");
-  absolute.PutNumber(column);
-  absolute.Put('G');
-  if (absolute.Length() < best.Length()) best = absolute;
-  s.Put(best.View());
+  if (3 + DigitCount(column) < length) {
+    way = Way::Absolute;
+    length = 3 + DigitCount(column);
+  }
+  if (s == nullptr) {
+    return length;
+  }
+  switch (way) {
+    case Way::ReturnAndStep:
+      s->Put('\r');
+      PutCursorStep(*s, column - 1, 'C');
+      break;
+    case Way::Forward: PutCursorStep(*s, column - fromColumn, 'C'); break;
+    case Way::Backspaces:
+      for (int k = column; k < fromColumn; ++k) s->Put('\b');
+      break;
+    case Way::Back: PutCursorStep(*s, fromColumn - column, 'D'); break;
+    case Way::Absolute:
+      s->Put("\x1b[");
+      s->PutNumber(column);
+      s->Put('G');
+      break;
+  }
+  return length;
 }
 
 // Moves the cursor to terminal `row` and `column` by the shorter of the absolute move and, where
 // the cursor is known, the relative one, appended to `s`; from then on the cursor stands there.
 void TerminalRenderer::PutMove(Scratch& s, int row, int column) {
-  Scratch best;
-  PutAbsoluteMove(best, row, column);
-  if (cursor_.known) {
-    Scratch relative;
-    PutRelativeMove(relative, row, column);
-    if (relative.Length() < best.Length()) best = relative;
+  const int absoluteLength = row == 1 && column == 1
+                                 ? 3
+                                 : 3 + DigitCount(row) + (column != 1 ? 1 + DigitCount(column) : 0);
+  if (cursor_.known && PutRelativeMove(nullptr, row, column) < absoluteLength) {
+    PutRelativeMove(&s, row, column);
+  } else {
+    PutAbsoluteMove(s, row, column);
   }
-  s.Put(best.View());
   cursor_ = CursorState{true, false, row, column};
 }
 

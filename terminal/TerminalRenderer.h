@@ -71,9 +71,9 @@ class TerminalRenderer {
   void PutLook(Scratch& s, SgrState& sgr, Look look) const;
   static void PutAbsoluteMove(Scratch& s, int row, int column);
   static void PutCursorStep(Scratch& s, int distance, char final);
-  void PutRelativeMove(Scratch& s, int row, int column) const;
-  void PutRowMove(Scratch& s, int row) const;
-  void PutColumnMove(Scratch& s, int column) const;
+  int PutRelativeMove(Scratch* s, int row, int column) const;
+  int PutRowMove(Scratch* s, int row) const;
+  int PutColumnMove(Scratch* s, int column) const;
   void PutMove(Scratch& s, int row, int column);
   void AdvanceCursor(int column);
   void PaintChanges();
