@@ -446,6 +446,18 @@ TEST(TerminalRenderer, BlankRowsUnderTheTextAreInsertedLines) {
   }
   EXPECT_EQ(terminal.RowText(1), "Hi");
   EXPECT_EQ(terminal.ScrolledLines(), 0);
+
+  // Once rows hold text, inserting lines would push it into the margin: the rows are erased.
+  for (int row = 3; row <= 10; ++row) Put(screen, row, 1, "text", 0x07);
+  terminal.Feed(Refresh(screen));
+  for (int row = 3; row <= 10; ++row) Put(screen, row, 1, "    ", 0x07);
+  const std::string again = Refresh(screen);
+  EXPECT_FALSE(Contains(again, "L"));
+  terminal.Feed(again);
+  for (int row = 2; row <= 50; ++row) {
+    ASSERT_EQ(terminal.RowText(row), "") << row;
+  }
+  EXPECT_EQ(terminal.At(40, 1).paper.kind, VtermColorKind::Default);
 }
 
 // A picture that goes blank is one erase in display (ED) where it fills the terminal; centred on
