@@ -1,7 +1,8 @@
 // Our terminal renderer against ncurses on the same frames. A whole simulated demo run is recorded
 // as the sequence of screens that its display refreshes show; the sequence is then replayed
 // through our renderer and through ncurses on the same 16-colour terminal type, 80 x 50, and the
-// bytes each refresh writes are counted; our renderer also in its other tiers and views.
+// bytes each refresh writes are counted; our renderer also in its other tiers and views, and the
+// 16-colour figures scene by scene beside ncurses.
 //
 //   build/bench/RendererBench
 #include <unistd.h>
@@ -10,13 +11,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "console/CellBuffer.h"
 #include "console/Console.h"
 #include "pc/Cp437.h"
 #include "pc/Vga.h"
+#include "scenes/BoxDance.h"
+#include "scenes/CreditsRain.h"
+#include "scenes/FrameScenes.h"
 #include "sequencer/Demo.h"
+#include "sequencer/EndScreen.h"
+#include "sequencer/StartMenu.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "terminal/TerminalRenderer.h"
 
@@ -36,6 +45,45 @@ std::vector<TextScreen> screens;
 void Record(double, const TextScreen& screen) { screens.push_back(screen); }
 
 void DemoRoutine() { RunDemo(); }
+
+// The scenes of a run. The benchmark plays them itself, step by step in RunDemo's order, and notes
+// at the start of each step how many refreshes have been recorded: the refreshes from there up to
+// the next step's start are that scene's. A count rather than a virtual time, because the refresh
+// that shows a scene's first frame can fall on the very instant at which the scene before it ended.
+// The run is compared with RunDemo's screen for screen, so the marks cannot drift from the demo.
+constexpr const char* SceneNames[] = {"menu",         "guy",  "box dance", "skull",
+                                      "credits rain", "text", "end screen"};
+constexpr size_t SceneCount = std::size(SceneNames);
+std::vector<size_t> sceneStarts;
+
+void StartScene() { sceneStarts.push_back(screens.size()); }
+
+void MarkedDemoRoutine() {
+  StartScene();
+  StartMenu();
+  StartScene();
+  PrepareBlockScreen();
+  GuyScene();
+  StartScene();
+  BoxDanceScene();
+  StartScene();
+  SkullScene();
+  StartScene();
+  CreditsRainScene();
+  StartScene();
+  TextScene();
+  StartScene();
+  EndScreen();
+  EndProgram();
+}
+
+bool SameScreens(const std::vector<TextScreen>& a, const std::vector<TextScreen>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const TextScreen& x, const TextScreen& y) {
+                      return x.rows == y.rows && x.cells == y.cells && x.printRow == y.printRow &&
+                             x.printColumn == y.printColumn;
+                    });
+}
 
 struct Figures {
   std::vector<size_t> bytes;  // per refresh
@@ -57,6 +105,31 @@ void Print(const char* name, const Figures& figures) {
   std::printf("%-28s median %6zu  p95 %6zu  max %6zu  total %10zu bytes\n", name,
               Percentile(figures.bytes, 0.5), Percentile(figures.bytes, 0.95),
               Percentile(figures.bytes, 1.0), figures.total);
+}
+
+size_t SceneBytes(const Figures& figures, size_t scene) {
+  const size_t end = scene + 1 < sceneStarts.size() ? sceneStarts[scene + 1] : figures.bytes.size();
+  size_t sum = 0;
+  for (size_t i = sceneStarts[scene]; i < end; ++i) sum += figures.bytes[i];
+  return sum;
+}
+
+// Each scene's bytes, ours and ncurses', and the largest of the scenes' ratios.
+void PrintScenes(const Figures& ours, const Figures& theirs) {
+  std::printf("\nbytes per scene, 16 colours, 80 x 50:\n%-14s %9s %10s %10s %8s\n", "scene",
+              "refreshes", "ours", "ncurses", "ratio");
+  double worst = 0;
+  for (size_t scene = 0; scene < SceneCount; ++scene) {
+    const size_t end = scene + 1 < SceneCount ? sceneStarts[scene + 1] : ours.bytes.size();
+    const size_t mine = SceneBytes(ours, scene);
+    const size_t yardstick = SceneBytes(theirs, scene);
+    const double ratio =
+        static_cast<double>(mine) / static_cast<double>(std::max<size_t>(yardstick, 1));
+    worst = std::max(worst, ratio);
+    std::printf("%-14s %9zu %10zu %10zu %8.3f\n", SceneNames[scene], end - sceneStarts[scene], mine,
+                yardstick, ratio);
+  }
+  std::printf("largest scene ratio ours / ncurses: %.3f\n", worst);
 }
 
 Figures RunOurs(ColorMode mode, TerminalSize size) {
@@ -171,6 +244,13 @@ int main() {
   script.input.push_back(SimulatedInput{0.5, "2"});  // the start menu's choice: the pictures
   script.onRefresh = Record;
   const SimulationRecord record = RunSimulated(script, DemoRoutine);
+  const std::vector<TextScreen> demoScreens = std::move(screens);
+  screens.clear();
+  RunSimulated(script, MarkedDemoRoutine);
+  if (!SameScreens(screens, demoScreens) || sceneStarts.size() != SceneCount) {
+    std::fprintf(stderr, "the run scene by scene shows other screens than RunDemo's run\n");
+    return 1;
+  }
   int blockScreens = 0;
   for (const TextScreen& screen : screens) {
     blockScreens += screen.rows == BlockRows ? 1 : 0;
@@ -206,6 +286,7 @@ int main() {
   std::printf(
       "\nours / ncurses, whole run: %.3f\n",
       static_cast<double>(ours.total) / static_cast<double>(std::max<size_t>(theirs.total, 1)));
+  PrintScenes(ours, theirs);
 #else
   std::printf("ncurses: not found at build time\n");
 #endif

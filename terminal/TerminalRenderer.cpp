@@ -14,7 +14,13 @@
 // lower half block is an upper half block with the colours swapped; a full block is a blank of
 // its ink colour). The renderer keeps the looks it believes the terminal shows, computes the
 // wanted looks from the emulated screen, and writes only the cells whose looks differ, choosing
-// for each gap between changed cells the cheaper of moving the cursor and rewriting the gap.
+// for each gap between changed cells the cheaper of moving the cursor and rewriting the gap, and
+// for each move the shortest of the terminal's ways to make it. A run of blanks may instead be
+// erased: the erase commands fill with the current background colour, so the SGR paper is set to
+// the blank's first, and an erase is only used where everything it clears belongs to the run
+// (never the margins around a centred picture, never a cell waiting to wrap, since the cursor is
+// moved onto the run's first cell before). Where a choice depends on what follows, both ways are
+// written and the shorter kept.
 
 namespace {
 
@@ -84,6 +90,11 @@ const GlyphBytes& Glyphs() {
 
 using Scratch = BoundedText<96>;
 
+constexpr int DigitCount(int number) { return number < 10 ? 1 : 1 + DigitCount(number / 10); }
+
+// The length of a cursor step of `distance`, which leaves out a distance of 1.
+constexpr int StepLength(int distance) { return distance == 1 ? 3 : 3 + DigitCount(distance); }
+
 void PutColor(Scratch& s, ColorMode mode, int vga, bool background) {
   if (mode == ColorMode::TrueColor) {
     const Rgb& rgb = VgaPalette[static_cast<size_t>(vga)];
@@ -123,7 +134,9 @@ std::pair<Look, Look> WideLooks(char32_t glyph, int ink, int paper, int blink) {
 }  // namespace
 
 // The SGR sequence that brings `sgr` to the wanted ink, paper and blink (-1: either is fine),
-// appended to `s`; `sgr` is updated.
+// appended to `s`; `sgr` is updated. It changes what differs, or resets the attributes first
+// (SGR 0) and sets what is wanted where that is shorter: where the blink must go and both colours
+// change, "0" is shorter than "25".
 void TerminalRenderer::PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int blink) const {
   const bool changeInk = ink >= 0 && sgr.ink != ink;
   const bool changePaper = paper >= 0 && sgr.paper != paper;
@@ -131,23 +144,48 @@ void TerminalRenderer::PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int
   if (!changeInk && !changePaper && !changeBlink) {
     return;
   }
-  s.Put("\x1b[");
+  const int newInk = changeInk ? ink : -1;
+  const int newPaper = changePaper ? paper : -1;
+  const int newBlink = changeBlink ? blink : -1;
+  if (changeInk) sgr.ink = ink;
+  if (changePaper) sgr.paper = paper;
+  if (changeBlink) sgr.blink = blink;
+  if (newBlink != 0) {
+    // Only where the blink goes can a reset be the shorter way.
+    s.Put("\x1b[");
+    PutSgrParameters(s, newBlink, newInk, newPaper);
+    return;
+  }
+  Scratch changed;
+  changed.Put("\x1b[");
+  PutSgrParameters(changed, newBlink, newInk, newPaper);
+  Scratch reset;
+  reset.Put(ink >= 0 || paper >= 0 ? "\x1b[0;" : "\x1b[0");
+  PutSgrParameters(reset, -1, ink, paper);
+  if (reset.Length() < changed.Length()) {
+    s.Put(reset.View());
+    sgr = SgrState{ink, paper, 0};
+    return;
+  }
+  s.Put(changed.View());
+}
+
+// The parameters that set the blink, ink and paper that are not -1, separated by semicolons, and
+// the final "m".
+void TerminalRenderer::PutSgrParameters(Scratch& s, int blink, int ink, int paper) const {
   bool first = true;
-  if (changeBlink) {
+  if (blink >= 0) {
     s.Put(blink != 0 ? "5" : "25");
-    sgr.blink = blink;
     first = false;
   }
-  if (changeInk) {
+  if (ink >= 0) {
     if (!first) s.Put(';');
     PutColor(s, colorMode_, ink, false);
-    sgr.ink = ink;
     first = false;
   }
-  if (changePaper) {
+  if (paper >= 0) {
     if (!first) s.Put(';');
     PutColor(s, colorMode_, paper, true);
-    sgr.paper = paper;
   }
   s.Put('m');
 }
@@ -204,6 +242,20 @@ void TerminalRenderer::ComputeWanted(const TextScreen& screen) {
   }
 }
 
+// For every picture row, the blank look that it and every row below it show throughout, or
+// UnknownLook where they do not: where an erase may run to the picture's end.
+void TerminalRenderer::ComputeBlankRows() {
+  for (int row = layout_.rowsShown - 1; row >= 0; --row) {
+    Look look = wanted_[CellIndex(row, 0)];
+    for (int column = 1; column < layout_.columnsShown && look != UnknownLook; ++column) {
+      if (wanted_[CellIndex(row, column)] != look) look = UnknownLook;
+    }
+    const bool below =
+        row + 1 == layout_.rowsShown || blankFromRow_[static_cast<size_t>(row + 1)] == look;
+    blankFromRow_[static_cast<size_t>(row)] = GlyphOf(look) == U' ' && below ? look : UnknownLook;
+  }
+}
+
 // Each terminal cell shows two emulated rows, the upper one as its ink and the lower as its paper.
 void TerminalRenderer::ComputeWantedHalfBlocks(const TextScreen& screen) {
   for (int row = 0; row < layout_.rowsShown; ++row) {
@@ -253,57 +305,137 @@ void TerminalRenderer::PutCursorStep(Scratch& s, int distance, char final) {
   s.Put(final);
 }
 
-// The relative move from the known cursor to terminal `row` and `column`; false when there is
-// none, because the row must change while the cursor's column is not to be trusted.
-bool TerminalRenderer::PutRelativeMove(Scratch& s, int row, int column) const {
-  if (row > cursor_.row && column == 1 && row - cursor_.row <= 3) {
-    // A few rows down to the first column: a carriage return and line feeds are the shortest.
-    s.Put('\r');
-    for (int k = cursor_.row; k < row; ++k) s.Put('\n');
-    return true;
+// The relative move from the known cursor to terminal `row` and `column`: a move within the row,
+// then one within the column, each the shortest of the ways to make it, or a cursor next or
+// previous line (CNL, CPL) where the column is the first. Appended to `s` unless it is null; the
+// length either way.
+int TerminalRenderer::PutRelativeMove(Scratch* s, int row, int column) const {
+  const int distance = std::abs(row - cursor_.row);
+  const bool byLine = column == 1 && distance != 0;
+  const int lineLength = byLine ? StepLength(distance) : 0;
+  const int length = PutColumnMove(nullptr, column) + PutRowMove(nullptr, row);
+  if (byLine && lineLength < length) {
+    if (s != nullptr) PutCursorStep(*s, distance, row > cursor_.row ? 'E' : 'F');
+    return lineLength;
   }
-  const bool columnKnown = !cursor_.pendingWrap;
-  if (row != cursor_.row) {
-    // CUU and CUD keep the column, so they only help where the column is known.
-    if (!columnKnown) return false;
-    PutCursorStep(s, std::abs(row - cursor_.row), row > cursor_.row ? 'B' : 'A');
+  if (s != nullptr) {
+    PutColumnMove(s, column);
+    PutRowMove(s, row);
   }
-  PutColumnMove(s, column, columnKnown);
-  return true;
+  return length;
 }
 
-// The move within the row from the cursor's column to terminal `column`; a column that is not to
-// be trusted is left by a carriage return first.
-void TerminalRenderer::PutColumnMove(Scratch& s, int column, bool columnKnown) const {
+// The shortest move from the cursor's row to terminal `row` that keeps the column: line feeds
+// (the terminal's output has no carriage return added to them), a reverse index for one row up,
+// a relative step (CUD, CUU) or the absolute row (VPA). None of them can scroll, since the cursor
+// never passes the bottom row or goes above the top one. Appended to `s` unless it is null; the
+// length either way.
+int TerminalRenderer::PutRowMove(Scratch* s, int row) const {
+  const int fromRow = cursor_.row;
+  if (row == fromRow) {
+    return 0;
+  }
+  enum class Way { ReverseIndex, LineFeeds, Step, Absolute };
+  const int distance = std::abs(row - fromRow);
+  Way way = Way::Step;
+  int length = StepLength(distance);
+  if (fromRow - row == 1) {
+    way = Way::ReverseIndex;
+    length = 2;
+  } else if (row > fromRow && distance <= 3) {
+    way = Way::LineFeeds;
+    length = distance;
+  }
+  const int absoluteLength = row == 1 ? 3 : 3 + DigitCount(row);
+  if (absoluteLength < length) {
+    way = Way::Absolute;
+    length = absoluteLength;
+  }
+  if (s == nullptr) {
+    return length;
+  }
+  switch (way) {
+    case Way::ReverseIndex: s->Put("\x1bM"); break;
+    case Way::LineFeeds:
+      for (int k = 0; k < distance; ++k) s->Put('\n');
+      break;
+    case Way::Step: PutCursorStep(*s, distance, row > fromRow ? 'B' : 'A'); break;
+    case Way::Absolute:
+      s->Put("\x1b[");
+      if (row != 1) s->PutNumber(row);
+      s->Put('d');
+      break;
+  }
+  return length;
+}
+
+// The shortest move within the row from the cursor's column to terminal `column`: a carriage
+// return for the first column, backspaces, a relative step (CUF, CUB), the absolute column (CHA),
+// or a carriage return and a step. A column that is not to be trusted (the cursor waits to wrap)
+// is only left by the absolute ones, which also end the wait. Appended to `s` unless it is null;
+// the length either way.
+int TerminalRenderer::PutColumnMove(Scratch* s, int column) const {
   const int fromColumn = cursor_.column;
+  const bool columnKnown = !cursor_.pendingWrap;
   if (columnKnown && fromColumn == column) {
-    return;
+    return 0;
   }
   if (column == 1) {
-    s.Put('\r');
-  } else if (!columnKnown) {
-    s.Put('\r');
-    PutCursorStep(s, column - 1, 'C');
-  } else if (column > fromColumn) {
-    PutCursorStep(s, column - fromColumn, 'C');
-  } else if (fromColumn - column <= 3) {
-    for (int k = column; k < fromColumn; ++k) s.Put('\b');
-  } else {
-    PutCursorStep(s, fromColumn - column, 'D');
+    if (s != nullptr) s->Put('\r');
+    return 1;
   }
+  // The candidates in order of preference where they are equally long.
+  enum class Way { ReturnAndStep, Forward, Backspaces, Back, Absolute };
+  Way way = Way::ReturnAndStep;
+  int length = 1 + StepLength(column - 1);
+  if (columnKnown) {
+    const int distance = std::abs(column - fromColumn);
+    const Way relative = column > fromColumn ? Way::Forward
+                         : distance <= 3     ? Way::Backspaces
+                                             : Way::Back;
+    const int relativeLength = relative == Way::Backspaces ? distance : StepLength(distance);
+    if (relativeLength <= length) {
+      way = relative;
+      length = relativeLength;
+    }
+  }
+  if (3 + DigitCount(column) < length) {
+    way = Way::Absolute;
+    length = 3 + DigitCount(column);
+  }
+  if (s == nullptr) {
+    return length;
+  }
+  switch (way) {
+    case Way::ReturnAndStep:
+      s->Put('\r');
+      PutCursorStep(*s, column - 1, 'C');
+      break;
+    case Way::Forward: PutCursorStep(*s, column - fromColumn, 'C'); break;
+    case Way::Backspaces:
+      for (int k = column; k < fromColumn; ++k) s->Put('\b');
+      break;
+    case Way::Back: PutCursorStep(*s, fromColumn - column, 'D'); break;
+    case Way::Absolute:
+      s->Put("\x1b[");
+      s->PutNumber(column);
+      s->Put('G');
+      break;
+  }
+  return length;
 }
 
 // Moves the cursor to terminal `row` and `column` by the shorter of the absolute move and, where
 // the cursor is known, the relative one, appended to `s`; from then on the cursor stands there.
 void TerminalRenderer::PutMove(Scratch& s, int row, int column) {
-  Scratch best;
-  PutAbsoluteMove(best, row, column);
-  Scratch relative;
-  if (cursor_.known && PutRelativeMove(relative, row, column) &&
-      relative.Length() < best.Length()) {
-    best = relative;
+  const int absoluteLength = row == 1 && column == 1
+                                 ? 3
+                                 : 3 + DigitCount(row) + (column != 1 ? 1 + DigitCount(column) : 0);
+  if (cursor_.known && PutRelativeMove(nullptr, row, column) < absoluteLength) {
+    PutRelativeMove(&s, row, column);
+  } else {
+    PutAbsoluteMove(s, row, column);
   }
-  s.Put(best.View());
   cursor_ = CursorState{true, false, row, column};
 }
 
@@ -338,6 +470,7 @@ void TerminalRenderer::PaintChanges() {
   const size_t start = out_.size();
   const SgrState sgrBefore = sgr_;
   const CursorState cursorBefore = cursor_;
+  const int freshBefore = freshFromRow_;
   shownBefore_ = shown_;
   for (int row = 0; row < layout_.rowsShown; ++row) {
     PaintRow(row, true);
@@ -345,11 +478,13 @@ void TerminalRenderer::PaintChanges() {
   PaintByColour(true);
   const SgrState sgrAfter = sgr_;
   const CursorState cursorAfter = cursor_;
+  const int freshAfter = freshFromRow_;
   screenOrder_.assign(out_, start);
 
   out_.resize(start);
   sgr_ = sgrBefore;
   cursor_ = cursorBefore;
+  freshFromRow_ = freshBefore;
   shown_ = shownBefore_;
   PaintByColour(false);
   if (out_.size() - start >= screenOrder_.size()) {
@@ -357,6 +492,7 @@ void TerminalRenderer::PaintChanges() {
     out_ += screenOrder_;
     sgr_ = sgrAfter;
     cursor_ = cursorAfter;
+    freshFromRow_ = freshAfter;
   }
 }
 
@@ -367,9 +503,106 @@ void TerminalRenderer::PaintRow(int row, bool lettersApart) {
     const size_t index = CellIndex(row, column);
     if (wanted_[index] != shown_[index] && !(lettersApart && IsLetterLook(wanted_[index]))) {
       BringCursorTo(row, column);
-      PaintCell(row, column);
+      if (GlyphOf(wanted_[index]) == U' ') {
+        column = PaintBlankRun(row, column, lettersApart) - 1;
+      } else {
+        PaintCell(row, column);
+      }
     }
   }
+}
+
+// Whether an erase that runs to the terminal's right edge (EL) stays within the picture's row.
+bool TerminalRenderer::EraseInLineFits() const {
+  return layout_.columnOffset + layout_.columnsShown == size_.columns;
+}
+
+// Whether an erase from picture row `row` to the picture's end leaves the rest of the terminal
+// as it is: the erase in display (ED) where the picture fills the terminal's bottom rows from
+// edge to edge; inserted lines (IL) at the start of a row, which push the rows below into the
+// margin under the picture, where every row pushed is still as the last clear left it.
+TerminalRenderer::RestErase TerminalRenderer::RestEraseAt(int row, int column) const {
+  const bool fullWidth = layout_.columnOffset == 0 && layout_.columnsShown == size_.columns;
+  if (!fullWidth || row + 1 >= layout_.rowsShown) {
+    return RestErase::None;
+  }
+  if (layout_.rowOffset + layout_.rowsShown == size_.rows) {
+    return RestErase::Display;
+  }
+  return column == 0 && freshFromRow_ <= row ? RestErase::Lines : RestErase::None;
+}
+
+// Brings picture row `row` from `column`, where the cursor stands and a blank is wanted, to the
+// end of the run of that blank: by writing the changed cells, or by one erase in the blank's
+// paper, which the erase commands fill with (the terminal's background colour erase): EL where
+// the run ends the row at the terminal's edge, ED or IL where every row below is that blank too,
+// otherwise ECH. Both ways are written and the shorter is kept, an ECH charged with the step
+// past the run that the cursor, left at its start, then needs. Returns the column after the
+// part of the picture painted, the row's end where the rows below were painted too.
+int TerminalRenderer::PaintBlankRun(int row, int column, bool lettersApart) {
+  const Look blank = wanted_[CellIndex(row, column)];
+  int end = column;
+  while (end < layout_.columnsShown && wanted_[CellIndex(row, end)] == blank) ++end;
+  const bool endsRow = end == layout_.columnsShown;
+  const bool blankBelow = endsRow && row + 1 < layout_.rowsShown &&
+                          blankFromRow_[static_cast<size_t>(row + 1)] == blank;
+  const RestErase rest = blankBelow ? RestEraseAt(row, column) : RestErase::None;
+
+  const size_t start = out_.size();
+  const SgrState sgrBefore = sgr_;
+  const CursorState cursorBefore = cursor_;
+  const int freshBefore = freshFromRow_;
+  for (int k = column; k < end; ++k) {
+    if (wanted_[CellIndex(row, k)] != shown_[CellIndex(row, k)]) {
+      BringCursorTo(row, k);
+      PaintCell(row, k);
+    }
+  }
+  if (rest != RestErase::None) {
+    for (int below = row + 1; below < layout_.rowsShown; ++below) PaintRow(below, lettersApart);
+  }
+  const size_t written = out_.size() - start;
+
+  Scratch erase;
+  SgrState sgr = sgrBefore;
+  const size_t charge = PutErase(erase, sgr, row, column, end, rest);
+  const int paintedUpTo = rest != RestErase::None ? layout_.columnsShown : end;
+  if (erase.Length() + charge >= written) {
+    return paintedUpTo;
+  }
+  out_.resize(start);
+  Emit(erase);
+  sgr_ = sgr;
+  cursor_ = cursorBefore;
+  const int lastRow = rest != RestErase::None ? layout_.rowsShown - 1 : row;
+  for (int r = row; r <= lastRow; ++r) {
+    const int from = r == row ? column : 0;
+    const int to = r == row ? end : layout_.columnsShown;
+    std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(CellIndex(r, from)), to - from, blank);
+  }
+  freshFromRow_ = std::max(freshBefore, lastRow + 1);
+  return paintedUpTo;
+}
+
+// The erase of the run of picture row `row` from `column` up to `end`, the rest of the picture
+// with it as `rest` says, in the paper of the run, given and updating the SGR state. Returns what
+// an erase by count costs besides: the step past the run that the cursor then needs.
+size_t TerminalRenderer::PutErase(Scratch& s, SgrState& sgr, int row, int column, int end,
+                                  RestErase rest) const {
+  PutSgr(s, sgr, -1, PaperOf(wanted_[CellIndex(row, column)]), -1);
+  if (rest == RestErase::Display) {
+    s.Put("\x1b[J");
+  } else if (rest == RestErase::Lines) {
+    PutCursorStep(s, layout_.rowsShown - row, 'L');
+  } else if (end == layout_.columnsShown && EraseInLineFits()) {
+    s.Put("\x1b[K");
+  } else {
+    PutCursorStep(s, end - column, 'X');
+    Scratch step;
+    PutCursorStep(step, end - column, 'C');
+    return step.Length();
+  }
+  return 0;
 }
 
 // Writes the changed cells (with `lettersOnly`, the letters), one colour after the other,
@@ -392,10 +625,17 @@ void TerminalRenderer::PaintByColour(bool lettersOnly) {
   std::sort(byColour_.begin(), byColour_.begin() + static_cast<std::ptrdiff_t>(count));
   for (size_t i = 0; i < count; ++i) {
     const auto index = static_cast<int>(byColour_[i] & 0xFFFF);
+    if (wanted_[static_cast<size_t>(index)] == shown_[static_cast<size_t>(index)]) {
+      continue;  // painted with a run of blanks before it
+    }
     const int row = index / layout_.columnsShown;
     const int column = index % layout_.columnsShown;
     BringCursorTo(row, column);
-    PaintCell(row, column);
+    if (GlyphOf(wanted_[static_cast<size_t>(index)]) == U' ') {
+      PaintBlankRun(row, column, false);
+    } else {
+      PaintCell(row, column);
+    }
   }
 }
 
@@ -457,14 +697,16 @@ void TerminalRenderer::PaintCell(int row, int column) {
   PutLook(s, sgr_, look);
   Emit(s);
   shown_[index] = look;
+  freshFromRow_ = std::max(freshFromRow_, row + 1);
   AdvanceCursor(layout_.columnOffset + column + 1);
 }
 
 void TerminalRenderer::ClearTerminal() {
-  EmitText("\x1b[0m\x1b[H\x1b[2J");
+  EmitText("\x1b[m\x1b[H\x1b[2J");
   sgr_ = SgrState{-1, -1, 0};
   cursor_ = CursorState{true, false, 1, 1};
   shown_.fill(UnknownLook);
+  freshFromRow_ = 0;
   noticeShown_ = false;
 }
 
@@ -541,6 +783,7 @@ std::string_view TerminalRenderer::Refresh(const TextScreen& screen) {
     }
   } else {
     ComputeWanted(screen);
+    ComputeBlankRows();
     PaintChanges();
     if (!onAlternate_) {
       const int row = std::min<int>(screen.printRow, layout_.rowsShown);

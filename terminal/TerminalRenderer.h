@@ -60,6 +60,9 @@ class TerminalRenderer {
     int column = 0;
   };
 
+  // How the rest of the picture below a row can be erased in one go.
+  enum class RestErase { None, Display, Lines };
+
   // One cursor move, one cell's colours and glyph, or a short rewritten gap: 96 bytes hold any.
   using Scratch = BoundedText<96>;
 
@@ -68,15 +71,22 @@ class TerminalRenderer {
   void ComputeWantedHalfBlocks(const TextScreen& screen);
   void ComputeWantedWide(const TextScreen& screen);
   void PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int blink) const;
+  void PutSgrParameters(Scratch& s, int blink, int ink, int paper) const;
   void PutLook(Scratch& s, SgrState& sgr, Look look) const;
   static void PutAbsoluteMove(Scratch& s, int row, int column);
   static void PutCursorStep(Scratch& s, int distance, char final);
-  bool PutRelativeMove(Scratch& s, int row, int column) const;
-  void PutColumnMove(Scratch& s, int column, bool columnKnown) const;
+  int PutRelativeMove(Scratch* s, int row, int column) const;
+  int PutRowMove(Scratch* s, int row) const;
+  int PutColumnMove(Scratch* s, int column) const;
   void PutMove(Scratch& s, int row, int column);
   void AdvanceCursor(int column);
   void PaintChanges();
   void PaintRow(int row, bool lettersApart);
+  void ComputeBlankRows();
+  bool EraseInLineFits() const;
+  RestErase RestEraseAt(int row, int column) const;
+  int PaintBlankRun(int row, int column, bool lettersApart);
+  size_t PutErase(Scratch& s, SgrState& sgr, int row, int column, int end, RestErase rest) const;
   void PaintByColour(bool lettersOnly);
   bool CursorStandsAt(int row, int column) const;
   void BringCursorTo(int row, int column);
@@ -94,6 +104,7 @@ class TerminalRenderer {
   bool repaint_ = true;       // the next refresh clears and paints everything
   bool noticeShown_ = false;  // the too-small notice stands on the screen
   int16_t layoutRows_ = 0;    // the emulated mode the shown looks belong to
+  int freshFromRow_ = 0;  // from this picture row down the terminal is as the last clear left it
   Layout layout_{};
   SgrState sgr_{};
   CursorState cursor_{};
@@ -102,6 +113,7 @@ class TerminalRenderer {
 
   std::array<Look, MaxViewCells> shown_{};
   std::array<Look, MaxViewCells> wanted_{};
+  std::array<Look, BlockRows> blankFromRow_{};
   // The second paint order of a refresh on the alternate screen: the cells in colour order, what
   // the terminal showed before, and the bytes of the first order, all kept for every refresh so
   // that choosing allocates nothing.

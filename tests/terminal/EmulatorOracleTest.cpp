@@ -316,8 +316,9 @@ class Oracle {
 
 // A run of its own that touches what the renderer must get right: every character and colour in
 // the 25-row mode, wrapping and scrolling, the block screen with frames of boxes in all 256
-// attribute values (blink included), text printed over the blocks as the credits rain does, a
-// return to the 25-row mode and back, and an ending in the 25-row mode.
+// attribute values (blink included), text printed over the blocks as the credits rain does, rows
+// and screens that end in runs of one colour, a return to the 25-row mode and back, and an ending
+// in the 25-row mode.
 void OwnRoutine() {
   SetForeground(7);
   PrintText("The 25-row mode: every character of code page 437 in every colour.", LineEnd::With);
@@ -389,7 +390,36 @@ void OwnRoutine() {
     }
     PresentBuffer();
   }
+  // Rows that end in runs of one colour, bright ones too, the rest of the screen in one colour,
+  // a row painted from its first column just after a write into the last column of the row
+  // above (the cursor waiting to wrap), and now and then a screen that goes blank: the erases.
+  for (int frame = 0; frame < 32; ++frame) {
+    ClearBuffer();
+    FillBox(static_cast<int16_t>(1 + frame * 2), static_cast<int16_t>(1 + frame % 9), 80,
+            static_cast<int16_t>(12 + frame % 9), static_cast<int16_t>(frame % 16));
+    FillBox(1, static_cast<int16_t>(30 + frame % 12), 80, 50,
+            static_cast<int16_t>(frame * 5 % 16 + (frame % 3 == 0 ? 128 : 0)));
+    FillBox(80, 25, 80, 25, static_cast<int16_t>(frame % 7 + 1));
+    FillBox(1, 26, static_cast<int16_t>(frame % 2 == 0 ? 80 : 10 + frame), 26,
+            static_cast<int16_t>(frame % 5 + 9));
+    PresentBuffer();
+    if (frame % 8 == 7) {
+      ClearBuffer();
+      PresentBuffer();
+    }
+  }
   SetTextMode(80, 25);
+  // Text on rows whose ends are blanks of another background, then the screen cleared.
+  SetForeground(11);
+  PrintText("A row that ends in magenta", LineEnd::With);
+  PrintText("and one that ends in blue", LineEnd::With);
+  for (int column = 20; column <= 80; ++column) {
+    WriteAttribute(static_cast<int16_t>(column), 0x5E);
+    WriteAttribute(static_cast<int16_t>(80 + column + 5), 0x1B);
+  }
+  ShowFrame();
+  ClearScreen();
+  ShowFrame();
   SetForeground(15);
   PrintText("Forty ticks of quiet rain", LineEnd::With);
   SetForeground(7);

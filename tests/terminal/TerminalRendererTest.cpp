@@ -55,7 +55,7 @@ TEST(TerminalRenderer, FirstRefreshClearsAndPaintsInOneSynchronizedPiece) {
   renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 25});
   TextScreen screen;
   const std::string bytes = Refresh(screen);
-  EXPECT_EQ(bytes.rfind(SyncBegin + "\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(bytes.rfind(SyncBegin + "\x1b[m\x1b[H\x1b[2J", 0), 0u);
   EXPECT_EQ(bytes.substr(bytes.size() - SyncEnd.size()), SyncEnd);
   EXPECT_FALSE(Contains(bytes, "\x1b[?1049"));
   EXPECT_EQ(Refresh(screen), "") << "nothing changed";
@@ -64,13 +64,14 @@ TEST(TerminalRenderer, FirstRefreshClearsAndPaintsInOneSynchronizedPiece) {
 TEST(TerminalRenderer, OneCellChange) {
   TextScreen screen = PaintedNormalScreen();
   Put(screen, 3, 10, "A", 0x1E);  // yellow on blue
-  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[3;10H\x1b[93;44mA\x1b[H" + SyncEnd);
+  // From the top left nine columns on and two line feeds down: shorter than "\x1b[3;10H".
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[9C\n\n\x1b[93;44mA\x1b[H" + SyncEnd);
   EXPECT_EQ(Refresh(screen), "");
 
   screen = PaintedNormalScreen({80, 25}, ColorMode::TrueColor);
   Put(screen, 3, 10, "A", 0x1E);
   EXPECT_EQ(Refresh(screen),
-            SyncBegin + "\x1b[3;10H\x1b[38;2;255;255;85;48;2;0;0;170mA\x1b[H" + SyncEnd);
+            SyncBegin + "\x1b[9C\n\n\x1b[38;2;255;255;85;48;2;0;0;170mA\x1b[H" + SyncEnd);
 }
 
 TEST(TerminalRenderer, ARunGoesOutInOneGo) {
@@ -83,7 +84,7 @@ TEST(TerminalRenderer, TwoRunsOnOneRow) {
   TextScreen screen = PaintedNormalScreen();
   Put(screen, 2, 10, "ABC", 0x07);
   Put(screen, 2, 40, "XYZ", 0x07);
-  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[2;10H\x1b[37mABC\x1b[27CXYZ\x1b[H" + SyncEnd);
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[9C\n\x1b[37mABC\x1b[27CXYZ\x1b[H" + SyncEnd);
 
   // A short gap is cheaper to rewrite than to skip.
   Put(screen, 4, 10, "AB", 0x07);
@@ -263,9 +264,9 @@ TEST(TerminalRenderer, HalfBlockViewPairsTwoRowsInOneTerminalRow) {
   screen.cells[80].attribute = 4;
   screen.cells[81].attribute = 2;
   screen.cells[2].attribute = 1;
+  // The black screen before was one erase at the top left, which left the cursor there.
   const std::string bytes = Refresh(screen);
-  EXPECT_EQ(bytes,
-            SyncBegin + "\x1b[H\x1b[41m \x1b[30;42m\xE2\x96\x80\x1b[44m\xE2\x96\x84" + SyncEnd);
+  EXPECT_EQ(bytes, SyncBegin + "\x1b[41m \x1b[30;42m\xE2\x96\x80\x1b[44m\xE2\x96\x84" + SyncEnd);
   terminal.Feed(bytes);
   EXPECT_EQ(terminal.At(1, 1).glyph, U' ');
   EXPECT_EQ(terminal.At(1, 1).paper.vga, 4);
@@ -343,4 +344,159 @@ TEST(TerminalRenderer, TwentyThreeRowsShowPictureRows3To48) {
   EXPECT_EQ(terminal.At(1, 1).paper.vga, 4);
   EXPECT_EQ(terminal.At(23, 1).ink.vga, 15);
   EXPECT_EQ(terminal.At(23, 1).paper.vga, 0);
+}
+
+// Each move is the shortest of its kinds: line feeds and backspaces, a reverse index, the
+// absolute row (VPA) or column (CHA), a cursor next line (CNL), the absolute move (CUP). A cell
+// changes at `to` while the print position stays at `from`, so the refresh moves there, writes
+// the cell and moves back; libvterm must show the letter where it belongs.
+TEST(TerminalRenderer, CursorMovesByCost) {
+  const struct {
+    int fromRow, fromColumn, toRow, toColumn;
+    std::string there, back;
+  } table[] = {
+      {5, 11, 6, 10, "\b\n", "\x1bM"},          // one row down and back up
+      {24, 5, 3, 5, "\x1b[3d", "\b\x1b[21B"},   // far up to a low row number
+      {10, 70, 10, 5, "\x1b[5G", "\x1b[64C"},   // far left to a low column number
+      {5, 40, 12, 1, "\x1b[7E", "\x1b[5;40H"},  // down to the first column
+  };
+  for (const auto& c : table) {
+    TextScreen screen = PaintedNormalScreen({80, 50});
+    screen.printRow = static_cast<int16_t>(c.fromRow);
+    screen.printColumn = static_cast<int16_t>(c.fromColumn);
+    VtermScreen terminal(50, 80);
+    terminal.Feed(Refresh(screen));
+    Put(screen, c.toRow, c.toColumn, "x", 0x07);
+    const std::string bytes = Refresh(screen);
+    EXPECT_EQ(bytes, SyncBegin + c.there + "\x1b[37mx" + c.back + SyncEnd)
+        << c.fromRow << "," << c.fromColumn << " to " << c.toRow << "," << c.toColumn;
+    terminal.Feed(bytes);
+    EXPECT_EQ(terminal.At(c.toRow, c.toColumn).glyph, U'x');
+    EXPECT_EQ(terminal.CursorRow(), c.fromRow);
+    EXPECT_EQ(terminal.CursorColumn(), c.fromColumn);
+  }
+}
+
+// A write into the last column leaves the cursor waiting to wrap, its column not to be trusted:
+// the next move sets the column absolutely before it steps down.
+TEST(TerminalRenderer, MoveAfterTheLastColumn) {
+  TextScreen screen = PaintedNormalScreen({80, 50});
+  VtermScreen terminal(50, 80);
+  terminal.Feed(Refresh(screen));
+  Put(screen, 3, 80, "x", 0x07);
+  Put(screen, 4, 5, "y", 0x07);
+  const std::string bytes = Refresh(screen);
+  EXPECT_EQ(bytes, SyncBegin + "\x1b[3;80H\x1b[37mx\x1b[5G\ny\x1b[H" + SyncEnd);
+  terminal.Feed(bytes);
+  EXPECT_EQ(terminal.At(3, 80).glyph, U'x');
+  EXPECT_EQ(terminal.At(4, 5).glyph, U'y');
+  EXPECT_EQ(terminal.At(4, 1).glyph, U' ');
+  EXPECT_EQ(terminal.ScrolledLines(), 0);
+}
+
+// A run of blanks that ends a row is erased in its paper (EL) where the terminal's edge is the
+// picture's; on a wider terminal it is erased by count (ECH), and the margin keeps the
+// terminal's own colours.
+TEST(TerminalRenderer, BlanksThatEndARowAreErasedInTheirPaper) {
+  const struct {
+    int16_t columns;
+    std::string erase;
+  } table[] = {{80, "\x1b[K"}, {100, "\x1b[78X"}};
+  for (const auto& c : table) {
+    renderer.emplace(ColorMode::Ansi16, TerminalSize{c.columns, 25});
+    TextScreen screen;  // blanks, grey on black
+    VtermScreen terminal(25, c.columns);
+    terminal.Feed(Refresh(screen));
+    Put(screen, 3, 1, "AB" + std::string(78, ' '), 0x17);  // grey on blue
+    const std::string bytes = Refresh(screen);
+    EXPECT_EQ(bytes, SyncBegin + "\n\n\x1b[37;44mAB" + c.erase + "\x1b[H" + SyncEnd);
+    terminal.Feed(bytes);
+    EXPECT_EQ(terminal.At(3, 2).glyph, U'B');
+    for (int column = 3; column <= 80; ++column) {
+      ASSERT_EQ(terminal.At(3, column).paper.vga, 1) << column;
+      ASSERT_EQ(terminal.At(3, column).glyph, U' ') << column;
+    }
+    EXPECT_EQ(terminal.At(4, 1).paper.vga, 0);
+    if (c.columns > 80) {
+      EXPECT_EQ(terminal.At(3, 81).paper.kind, VtermColorKind::Default);
+    }
+  }
+}
+
+// The 25-row mode on a taller terminal: the blank rows under the text are lines inserted in their
+// paper (IL), which push the rows below, still as the clear left them, into the margin.
+TEST(TerminalRenderer, BlankRowsUnderTheTextAreInsertedLines) {
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 50});
+  TextScreen screen;
+  Put(screen, 1, 1, "Hi", 0x07);
+  VtermScreen terminal(50, 80);
+  const std::string bytes = Refresh(screen);
+  EXPECT_EQ(bytes, SyncBegin + "\x1b[m\x1b[H\x1b[2J\x1b[?25h\x1b[37;40mHi\x1b[K\r\n\x1b[24L\x1bM" +
+                       SyncEnd);
+  terminal.Feed(bytes);
+  for (int row = 1; row <= 50; ++row) {
+    const VtermCell cell = terminal.At(row, 80);
+    ASSERT_EQ(cell.glyph, U' ') << row;
+    if (row <= 25) {
+      ASSERT_EQ(cell.paper.vga, 0) << row;
+      ASSERT_EQ(cell.paper.kind, VtermColorKind::Indexed) << row;
+    } else {
+      ASSERT_EQ(cell.paper.kind, VtermColorKind::Default) << row;
+    }
+  }
+  EXPECT_EQ(terminal.RowText(1), "Hi");
+  EXPECT_EQ(terminal.ScrolledLines(), 0);
+
+  // Once rows hold text, inserting lines would push it into the margin: the rows are erased.
+  for (int row = 3; row <= 10; ++row) Put(screen, row, 1, "text", 0x07);
+  terminal.Feed(Refresh(screen));
+  for (int row = 3; row <= 10; ++row) Put(screen, row, 1, "    ", 0x07);
+  const std::string again = Refresh(screen);
+  EXPECT_FALSE(Contains(again, "L"));
+  terminal.Feed(again);
+  for (int row = 2; row <= 50; ++row) {
+    ASSERT_EQ(terminal.RowText(row), "") << row;
+  }
+  EXPECT_EQ(terminal.At(40, 1).paper.kind, VtermColorKind::Default);
+}
+
+// A picture that goes blank is one erase in display (ED) where it fills the terminal; centred on
+// a larger terminal it is erased row by row within the picture and the margins stay as they were.
+TEST(TerminalRenderer, AScreenGoingBlankIsOneErase) {
+  for (const TerminalSize size : {TerminalSize{80, 50}, TerminalSize{100, 60}}) {
+    renderer.emplace(ColorMode::Ansi16, size);
+    VtermScreen terminal(size.rows, size.columns);
+    TextScreen block = BlockScreen(0x0C);
+    for (int i = 0; i < MaxScreenCells; i += 7) block.cells[static_cast<size_t>(i)].attribute = 2;
+    terminal.Feed(Refresh(block));
+    block = BlockScreen(0x0E);  // every cell yellow
+    const std::string bytes = Refresh(block);
+    terminal.Feed(bytes);
+    if (size.columns == 80) {
+      EXPECT_EQ(bytes, SyncBegin + "\x1b[H\x1b[103m\x1b[J" + SyncEnd);
+    } else {
+      EXPECT_FALSE(Contains(bytes, "\x1b[J"));
+      EXPECT_LT(bytes.size(), 50u * 10u);
+    }
+    const int top = (size.rows - 50) / 2;
+    const int left = (size.columns - 80) / 2;
+    for (int row = 1; row <= 50; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(terminal.At(top + row, left + column).paper.vga, 14) << row << "," << column;
+      }
+    }
+    if (left > 0) {
+      EXPECT_EQ(terminal.At(top + 1, left).paper.kind, VtermColorKind::Default);
+      EXPECT_EQ(terminal.At(top + 1, left + 81).paper.kind, VtermColorKind::Default);
+      EXPECT_EQ(terminal.At(top + 51, 1).paper.kind, VtermColorKind::Default);
+    }
+  }
+}
+
+// Where the blink must go and both colours change, resetting the attributes is the shorter way.
+TEST(TerminalRenderer, AttributesResetWhereThatIsShorter) {
+  TextScreen screen = PaintedNormalScreen();
+  Put(screen, 1, 1, "B", 0x8C);  // blinking light red on black
+  Put(screen, 1, 2, "C", 0x4F);  // white on red
+  EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[5;91mB\x1b[0;97;41mC\r" + SyncEnd);
 }
