@@ -175,6 +175,8 @@ TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view) {
   }
   renderer_.emplace(DecideColorMode(colors, environment, replies), Size(), view);
   renderer_->SetRefreshTrailer(StatusRequest);
+  renderer_->SetBackgroundErase(ErasesFillWithBackground(
+      MultiplexerEnvironment{Environment("TERM"), Environment("TMUX"), Environment("STY")}));
 }
 
 // Sends the colour query and reads until the terminal's last reply, or until the limit passes

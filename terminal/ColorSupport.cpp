@@ -36,3 +36,10 @@ ColorMode DecideColorMode(ColorChoice choice, const ColorEnvironment& environmen
 }
 
 bool TerminalIsDumb(const ColorEnvironment& environment) { return environment.term == "dumb"; }
+
+bool ErasesFillWithBackground(const MultiplexerEnvironment& environment) {
+  if (!environment.tmux.empty()) {
+    return true;
+  }
+  return environment.screenSession.empty() && !environment.term.starts_with("screen");
+}

@@ -21,6 +21,13 @@ struct ColorEnvironment {
   std::string term;
 };
 
+// The environment strings that tell a terminal multiplexer; an unset variable is empty.
+struct MultiplexerEnvironment {
+  std::string term;
+  std::string tmux;           // TMUX: set inside tmux
+  std::string screenSession;  // STY: set inside GNU screen
+};
+
 // What the terminal answered to the colour query (see TerminalReplies.h).
 struct ColorReplies {
   bool trueColorShown = false;  // it reported back the 24-bit colour it was given
@@ -44,3 +51,9 @@ ColorMode DecideColorMode(ColorChoice choice, const ColorEnvironment& environmen
 
 // A terminal that cannot move its cursor or show colours (TERM=dumb): the demo cannot be shown.
 bool TerminalIsDumb(const ColorEnvironment& environment);
+
+// Whether the terminal fills the cells it erases with the current background colour, as xterm,
+// tmux and most terminals do, so that a run of blanks may be erased instead of written. GNU screen
+// erases to its default background unless told otherwise, so it is known by STY or by a TERM of
+// "screen" outside tmux (tmux, which also names itself "screen" in older set-ups, does fill).
+bool ErasesFillWithBackground(const MultiplexerEnvironment& environment);

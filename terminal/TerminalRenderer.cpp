@@ -19,8 +19,8 @@
 // erased: the erase commands fill with the current background colour, so the SGR paper is set to
 // the blank's first, and an erase is only used where everything it clears belongs to the run
 // (never the margins around a centred picture, never a cell waiting to wrap, since the cursor is
-// moved onto the run's first cell before). Where a choice depends on what follows, both ways are
-// written and the shorter kept.
+// moved onto the run's first cell before), and only on a terminal that erases in that colour.
+// Where a choice depends on what follows, both ways are written and the shorter kept.
 
 namespace {
 
@@ -540,6 +540,11 @@ TerminalRenderer::RestErase TerminalRenderer::RestEraseAt(int row, int column) c
 // past the run that the cursor, left at its start, then needs. Returns the column after the
 // part of the picture painted, the row's end where the rows below were painted too.
 int TerminalRenderer::PaintBlankRun(int row, int column, bool lettersApart) {
+  if (!erasesFill_) {
+    // A terminal that erases to its default colour: every blank is written.
+    PaintCell(row, column);
+    return column + 1;
+  }
   const Look blank = wanted_[CellIndex(row, column)];
   int end = column;
   while (end < layout_.columnsShown && wanted_[CellIndex(row, end)] == blank) ++end;

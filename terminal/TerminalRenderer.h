@@ -44,6 +44,10 @@ class TerminalRenderer {
   // update: a request for the terminal to answer (see Pacing.h), or none.
   void SetRefreshTrailer(std::string_view trailer) { trailer_ = trailer; }
 
+  // Whether runs of blanks may be erased (the terminal fills erased cells with the current
+  // background colour; see ErasesFillWithBackground) or must be written cell by cell.
+  void SetBackgroundErase(bool fills) { erasesFill_ = fills; }
+
  private:
   using Look = uint32_t;
 
@@ -122,6 +126,7 @@ class TerminalRenderer {
   std::string screenOrder_;
   std::string out_;
   std::string trailer_;
+  bool erasesFill_ = true;
 };
 
 // The VGA colour (0 to 15) that one emulated cell shows as one half of a terminal cell in the

@@ -28,13 +28,14 @@ double Now() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Frame k paints the top ten rows in a colour of its own, so each refresh rewrites 800 cells
-// (about a kilobyte, as a box dance frame); the last frame is known by that colour.
+// Frame k paints the top ten rows in two colours of its own, cell by cell, so that each refresh
+// rewrites 800 cells that no erase can stand in for (a few kilobytes, as a box dance frame); the
+// last frame is known by its colours.
 int16_t FrameColour(int k) { return static_cast<int16_t>(k % 15 + 1); }
 
 void PaintFrame(int k) {
   for (int i = 1; i <= 800; ++i) {
-    CellBuffer[static_cast<size_t>(i)] = FrameColour(k);
+    CellBuffer[static_cast<size_t>(i)] = i % 2 == 1 ? FrameColour(k) : FrameColour(k + 7);
   }
 }
 
@@ -85,7 +86,7 @@ void ExpectLastFrameShown(const PtyProcess& pty) {
   screen.Feed(std::string_view(output).substr(0, output.rfind("\x1b[?1049l")));
   ASSERT_TRUE(screen.OnAlternateScreen());
   EXPECT_EQ(screen.At(1, 1).paper.vga, FrameColour(Frames - 1));
-  EXPECT_EQ(screen.At(10, 80).paper.vga, FrameColour(Frames - 1));
+  EXPECT_EQ(screen.At(10, 79).paper.vga, FrameColour(Frames - 1));
   EXPECT_EQ(screen.At(11, 1).paper.vga, 0);
 }
 
@@ -105,7 +106,7 @@ TEST(PacingEndToEnd, ASlowTerminalSeesTheNewestFramesAtTheDemosOwnPace) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
   const Figures figures = ReadFigures(report);
   std::remove(report.c_str());
-  // Unpaced, 240 refreshes of a kilobyte take half a minute at this rate, and the demo waits on
+  // Unpaced, 240 refreshes of a few kilobytes take minutes at this rate, and the demo waits on
   // its writes; paced, it goes on at 70 frames a second and the terminal gets some of them.
   EXPECT_GT(figures.heldBack, 0);
   EXPECT_LT(figures.refreshes, Frames / 4) << "held back " << figures.heldBack;

@@ -240,3 +240,33 @@ TEST(ColorSupport, EveryVgaColourHasAnEntryWithinTenOfIt) {
     EXPECT_LE(std::abs(shown.blue - vgaColour.blue), 10) << "VGA " << int{vga} << " blue";
   }
 }
+
+namespace {
+
+// GNU screen erases to its default background; tmux and the rest erase in the colour set.
+TEST(ColorSupport, ErasesFillWithTheBackgroundExceptInGnuScreen) {
+  struct Case {
+    MultiplexerEnvironment environment;
+    bool fills;
+  };
+  const Case cases[] = {
+      {{"xterm-256color", "", ""}, true},
+      {{"xterm-direct", "", ""}, true},
+      {{"tmux-256color", "/tmp/tmux-0/default,1,0", ""}, true},
+      // Older tmux set-ups name themselves screen; TMUX tells them apart.
+      {{"screen-256color", "/tmp/tmux-0/default,1,0", ""}, true},
+      {{"screen", "", ""}, false},
+      {{"screen.xterm-256color", "", ""}, false},
+      // A GNU screen session whose TERM was set to something else.
+      {{"xterm-256color", "", "1234.pts-0.host"}, false},
+      // tmux started inside GNU screen: tmux draws its own screen and erases as it should.
+      {{"tmux-256color", "/tmp/tmux-0/default,1,0", "1234.pts-0.host"}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErasesFillWithBackground(c.environment), c.fills)
+        << "TERM=" << c.environment.term << " TMUX=" << c.environment.tmux
+        << " STY=" << c.environment.screenSession;
+  }
+}
+
+}  // namespace

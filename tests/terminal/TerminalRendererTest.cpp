@@ -2,6 +2,7 @@
 // runs on a row, a full-screen change, the screens and the cursor, the half-block mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -499,4 +500,21 @@ TEST(TerminalRenderer, AttributesResetWhereThatIsShorter) {
   Put(screen, 1, 1, "B", 0x8C);  // blinking light red on black
   Put(screen, 1, 2, "C", 0x4F);  // white on red
   EXPECT_EQ(Refresh(screen), SyncBegin + "\x1b[5;91mB\x1b[0;97;41mC\r" + SyncEnd);
+}
+
+// On a terminal that erases to its own default colour (GNU screen), no run of blanks is erased:
+// every blank is written, and the picture shows its colours all the same.
+TEST(TerminalRenderer, WithoutBackgroundEraseEveryBlankIsWritten) {
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 50});
+  renderer->SetBackgroundErase(false);
+  VtermScreen terminal(50, 80);
+  terminal.Feed(Refresh(BlockScreen(0x0C)));
+  const std::string bytes = Refresh(BlockScreen(0x0E));
+  terminal.Feed(bytes);
+  for (const char* erase : {"\x1b[J", "\x1b[K", "X", "L"}) {
+    EXPECT_FALSE(Contains(bytes.substr(SyncBegin.size()), erase)) << erase;
+  }
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), ' '), 4000);
+  EXPECT_EQ(terminal.At(1, 1).paper.vga, 14);
+  EXPECT_EQ(terminal.At(50, 80).paper.vga, 14);
 }
