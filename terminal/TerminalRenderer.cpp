@@ -471,7 +471,9 @@ void TerminalRenderer::PaintChanges() {
   const SgrState sgrBefore = sgr_;
   const CursorState cursorBefore = cursor_;
   const int freshBefore = freshFromRow_;
-  shownBefore_ = shown_;
+  // Only the looks of the picture's own cells are kept and put back, not the whole arrays.
+  const auto cells = static_cast<std::ptrdiff_t>(layout_.rowsShown * layout_.columnsShown);
+  std::copy_n(shown_.begin(), cells, shownBefore_.begin());
   for (int row = 0; row < layout_.rowsShown; ++row) {
     PaintRow(row, true);
   }
@@ -485,7 +487,7 @@ void TerminalRenderer::PaintChanges() {
   sgr_ = sgrBefore;
   cursor_ = cursorBefore;
   freshFromRow_ = freshBefore;
-  shown_ = shownBefore_;
+  std::copy_n(shownBefore_.begin(), cells, shown_.begin());
   PaintByColour(false);
   if (out_.size() - start >= screenOrder_.size()) {
     out_.resize(start);
