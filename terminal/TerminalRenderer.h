@@ -1,8 +1,8 @@
 // Turns the emulated text screen into the bytes that make a Unix terminal show it: the 25-row
 // mode at the top left of the normal screen, the 50-row mode on the alternate screen in the view
 // that the terminal's size and the user's choice give, only the cells that changed since the
-// last refresh, each refresh as one piece of output. A renderer
-// keeps what its terminal shows and does no I/O itself: screens in, bytes out.
+// last refresh, each refresh as one piece of output. A renderer keeps what its terminal shows
+// and does no I/O itself: screens in, bytes out.
 #pragma once
 
 #include <array>
