@@ -116,8 +116,8 @@ size_t SceneBytes(const Figures& figures, size_t scene) {
 
 // Each scene's bytes, ours and ncurses', and the largest of the scenes' ratios.
 void PrintScenes(const Figures& ours, const Figures& theirs) {
-  std::printf("\nbytes per scene, 16 colours, 80 x 50:\n%-14s %9s %10s %10s %8s\n", "scene",
-              "refreshes", "ours", "ncurses", "ratio");
+  std::printf("\nbytes per scene, 16 colours, 80 x 50:\n%-14s %9s %10s %10s %8s %8s\n", "scene",
+              "refreshes", "ours", "ncurses", "ratio", "largest");
   double worst = 0;
   for (size_t scene = 0; scene < SceneCount; ++scene) {
     const size_t end = scene + 1 < SceneCount ? sceneStarts[scene + 1] : ours.bytes.size();
@@ -126,8 +126,11 @@ void PrintScenes(const Figures& ours, const Figures& theirs) {
     const double ratio =
         static_cast<double>(mine) / static_cast<double>(std::max<size_t>(yardstick, 1));
     worst = std::max(worst, ratio);
-    std::printf("%-14s %9zu %10zu %10zu %8.3f\n", SceneNames[scene], end - sceneStarts[scene], mine,
-                yardstick, ratio);
+    const size_t largest =
+        *std::max_element(ours.bytes.begin() + static_cast<std::ptrdiff_t>(sceneStarts[scene]),
+                          ours.bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    std::printf("%-14s %9zu %10zu %10zu %8.3f %8zu\n", SceneNames[scene], end - sceneStarts[scene],
+                mine, yardstick, ratio, largest);
   }
   std::printf("largest scene ratio ours / ncurses: %.3f\n", worst);
 }

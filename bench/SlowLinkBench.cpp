@@ -5,17 +5,22 @@
 // waits for the terminal to be given back.
 //
 //   build/bench/SlowLinkBench            the first 16 s (menu, guy, box dance, key) at each rate
-//   build/bench/SlowLinkBench --whole    the whole run at 9600 bytes a second, paced, no key
+//   build/bench/SlowLinkBench --whole    the whole run, paced, no key, at 9600 bytes a second
+//                                        and unlimited: the demo's CPU time over the run shows
+//                                        its cost when nothing holds it back
+//   build/bench/SlowLinkBench --whole N  the same at N bytes a second only (0: unlimited)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -92,7 +97,14 @@ struct Figures {
   size_t frames = 0;
   double keyToRestoredSeconds = -1;
   size_t bytes = 0;
+  double userSeconds = 0;    // the demo's CPU time in itself
+  double systemSeconds = 0;  // and in the kernel on its behalf
+  double wallSeconds = 0;    // from its start to its end
 };
+
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
 
 double Percentile(std::vector<double> values, double fraction) {
   if (values.empty()) return 0;
@@ -165,7 +177,13 @@ Figures Relay(const Run& run) {
       const ssize_t sent = write(master, "x", 1);
       (void)sent;
     }
-    if (got <= 0 && waitpid(child, &status, WNOHANG) == child) break;
+    rusage usage{};
+    if (got <= 0 && wait4(child, &status, WNOHANG, &usage) == child) {
+      figures.userSeconds = Seconds(usage.ru_utime);
+      figures.systemSeconds = Seconds(usage.ru_stime);
+      figures.wallSeconds = now - start;
+      break;
+    }
     if (got <= 0 || run.rate > 0) {
       const timespec step{0, static_cast<long>(StepSeconds * 1e9)};
       nanosleep(&step, nullptr);
@@ -185,9 +203,11 @@ void Print(const Run& run, const Figures& figures) {
   }
   std::printf(
       "%-10s %-8s frames %5zu  lag median %6.3f s  worst %6.3f s  key to restored %6.3f s"
-      "  bytes %zu\n",
+      "  bytes %zu  CPU %.2f %% of a core (user %.3f s, system %.3f s)\n",
       rate, run.answers ? "paced" : "unpaced", figures.frames, Percentile(figures.lags, 0.5),
-      Percentile(figures.lags, 1.0), figures.keyToRestoredSeconds, figures.bytes);
+      Percentile(figures.lags, 1.0), figures.keyToRestoredSeconds, figures.bytes,
+      100.0 * (figures.userSeconds + figures.systemSeconds) / std::max(figures.wallSeconds, 1e-9),
+      figures.userSeconds, figures.systemSeconds);
   std::fflush(stdout);
 }
 
@@ -196,8 +216,14 @@ void Print(const Run& run, const Figures& figures) {
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   if (argc > 1 && std::strcmp(argv[1], "--whole") == 0) {
-    const Run run{9600, true, 0};
-    Print(run, Relay(run));
+    if (argc > 2) {
+      const Run run{std::atoi(argv[2]), true, 0};
+      Print(run, Relay(run));
+      return 0;
+    }
+    for (const Run& run : {Run{9600, true, 0}, Run{0, true, 0}}) {
+      Print(run, Relay(run));
+    }
     return 0;
   }
   for (const Run& run : {Run{9600, true}, Run{9600, false}, Run{38400, true}, Run{38400, false},

@@ -44,6 +44,11 @@ constexpr double StalledWriteSeconds = 3.0;
 constexpr int LineWriteAttempts = 30;
 
 constexpr size_t ReadChunkBytes = 4096;
+// A scene may ask for a key hundreds of times within a millisecond (the credits rain asks once for
+// every drop it moves), and each look at the terminal is a system call: the terminal is looked at
+// at most once a millisecond, unless a sleep has just seen input arrive. A key waits at most that
+// millisecond longer.
+constexpr double InputCheckSeconds = 0.001;
 // At most this much input is taken in one call, so a flood of bytes cannot grow the key queue
 // without bound between two polls.
 constexpr size_t ReadLimitBytes = 64 * 1024;
@@ -275,12 +280,18 @@ void TerminalBackEnd::TakeStatusReplies() {
 void TerminalBackEnd::AwaitLastReply() {
   while (pacing_.awaiting) {
     pollfd watch{fd_, POLLIN, 0};
-    poll(&watch, 1, 10);
+    inputSeen_ = poll(&watch, 1, 10) > 0;
     TakeStatusReplies();
   }
 }
 
 bool TerminalBackEnd::TakeInput() {
+  const double now = MonotonicSeconds();
+  if (!inputSeen_ && now - inputCheckedSeconds_ < InputCheckSeconds) {
+    return false;
+  }
+  inputSeen_ = false;
+  inputCheckedSeconds_ = now;
   const std::string bytes = ReadInput();
   keys_.Add(bytes, MonotonicSeconds());
   return !bytes.empty();
@@ -326,6 +337,7 @@ void TerminalBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
   if (ready > 0 && HungUp(watch.revents)) {
     HangUp();
   }
+  inputSeen_ = inputSeen_ || (ready > 0 && (watch.revents & POLLIN) != 0);
 }
 
 std::string TerminalBackEnd::ReadInput() {

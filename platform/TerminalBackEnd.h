@@ -65,6 +65,9 @@ class TerminalBackEnd final : public BackEnd {
 
   bool open_ = false;
   bool gone_ = false;
+  // When the input was last looked at, and whether a sleep has seen some arrive since.
+  double inputCheckedSeconds_ = -1.0;
+  bool inputSeen_ = false;
   int fd_ = -1;
   termios found_{};
   termios raw_{};

@@ -455,16 +455,23 @@ void TerminalRenderer::AdvanceCursor(int column) {
 
 // Writes the cells of the picture whose wanted look differs from the shown one.
 // On the normal screen, the changed cells in the order they are read. On the alternate screen,
-// the shorter of two orders: the pictures (blanks and blocks) row by row, where neighbours share
-// runs and colours, with the letters after them grouped by colour, since letters stand apart
-// and change colour from one to the next (the credits rain); or every changed cell grouped by
-// colour, which wins where the changes are runs apart from each other (the box dance), most of
-// all in the 256-colour and 24-bit tiers, whose colour changes are long.
+// every changed cell grouped by colour, which wins where the changes are runs apart from each
+// other (the box dance), most of all in the 256-colour and 24-bit tiers, whose colour changes are
+// long. In the half-block view every cell carries two colours, so there are many more pens and
+// the colour order cuts a picture into short pieces: there it is weighed against the pictures
+// (blanks and blocks) row by row, where neighbours share runs and colours, with the letters after
+// them grouped by colour, and the shorter is kept. The row order saves an eighth of the skull's
+// bytes there in 16 colours; in the other views it came out at most 0.1 % shorter over a whole
+// run, for twice the work at every refresh.
 void TerminalRenderer::PaintChanges() {
   if (!onAlternate_) {
     for (int row = 0; row < layout_.rowsShown; ++row) {
       PaintRow(row, false);
     }
+    return;
+  }
+  if (layout_.view != View::HalfBlock) {
+    PaintByColour(false);
     return;
   }
   const size_t start = out_.size();

@@ -118,9 +118,9 @@ class TerminalRenderer {
   std::array<Look, MaxViewCells> shown_{};
   std::array<Look, MaxViewCells> wanted_{};
   std::array<Look, BlockRows> blankFromRow_{};
-  // The second paint order of a refresh on the alternate screen: the cells in colour order, what
-  // the terminal showed before, and the bytes of the first order, all kept for every refresh so
-  // that choosing allocates nothing.
+  // The paint orders of a refresh on the alternate screen: the cells in colour order; and, where
+  // two orders are weighed, what the terminal showed before and the bytes of the first order, all
+  // kept for every refresh so that choosing allocates nothing.
   std::array<uint64_t, MaxViewCells> byColour_{};
   std::array<Look, MaxViewCells> shownBefore_{};
   std::string screenOrder_;
