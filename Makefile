@@ -40,15 +40,16 @@ clean:
 format:
 	bash tools/format.sh
 
-# One picture of every scene for the README, taken in virtual time: the menu, then each scene a
-# few seconds after it starts (the menu's "2" comes at 1 s, and each scene lasts about 10 s).
+# One picture of every scene for the README, taken in virtual time: the menu, then each scene at a
+# moment that shows it well (the menu's "2" comes at 1 s, and each scene lasts about 10 s): the
+# guy with a ball over his head, the box dance while its three rectangles stand apart.
 .PHONY: screenshots
 screenshots: deps build
 	mkdir -p docs
 	cd $(BUILD)/pictures && ../quiet-rain-capture \
 	  --screenshot 0.5:$(CURDIR)/docs/menu.png \
 	  --screenshot 6:$(CURDIR)/docs/guy.png \
-	  --screenshot 15:$(CURDIR)/docs/box-dance.png \
+	  --screenshot 17.4:$(CURDIR)/docs/box-dance.png \
 	  --screenshot 28:$(CURDIR)/docs/skull.png \
 	  --screenshot 40:$(CURDIR)/docs/credits-rain.png \
 	  --screenshot 49:$(CURDIR)/docs/text.png \
