@@ -114,8 +114,10 @@ timespec Duration(double seconds) {
   return duration;
 }
 
-// How long the colour query waits for the terminal's replies when none come at all.
-constexpr double ColorQuerySeconds = 0.1;
+// How long the colour query waits for the terminal's replies when none come at all: long enough
+// for the round trip of a remote terminal (ssh across the world takes a third of a second), and
+// only ever spent in full on a terminal that answers nothing, since every other answers DA1.
+constexpr double ColorQuerySeconds = 0.5;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -241,7 +243,8 @@ std::string TerminalBackEnd::BlockModeRefusal() {
 bool TerminalBackEnd::TakeRepaintRequest() { return TakeRepaintSignal(); }
 
 // A refresh is written only when the terminal has answered the request after the last one, so a
-// slow terminal is at most one refresh behind; the request goes out in the same write.
+// slow terminal is at most one refresh behind; the request goes out in the same write. Its size
+// is held to what the terminal takes in RefreshTargetSeconds at the pace of its last answer.
 bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
   if (repaint) {
     renderer_->Repaint(Size());
@@ -252,14 +255,16 @@ bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
     ++heldBack_;
     return false;
   }
-  const std::string_view bytes = renderer_->Refresh(screen);
+  const std::string_view bytes = renderer_->Refresh(screen, RefreshBudget(pacing_));
   ++refreshes_;
   refreshBytes_ += bytes.size();
   if (!bytes.empty()) {
     WriteOutput(bytes);
-    pacing_ = AfterWrite(pacing_, MonotonicSeconds());
+    pacing_ = AfterWrite(pacing_, MonotonicSeconds(), bytes.size());
   }
-  return true;
+  // A refresh cut to the slow terminal's budget has shown only the upper rows: the screen is
+  // offered again, and the next refresh brings the rest as the screen then stands.
+  return renderer_->ShowsAll();
 }
 
 // Reads what has come and takes the answers to the request out of it, while one is awaited.

@@ -89,17 +89,20 @@ void Simulation::Write(std::string_view bytes) {
   }
 }
 
-// The simulated terminal takes every refresh at once.
+// The simulated terminal takes every refresh at once, within the script's budget.
 bool Simulation::Show(const TextScreen& screen, bool repaint) {
   if (repaint) {
     renderer_.Repaint(size_);
   }
-  const std::string_view bytes = renderer_.Refresh(screen);
+  const std::string_view bytes = renderer_.Refresh(screen, script_.refreshBudgetBytes);
   Write(bytes);
   ConsoleEvent event;
   event.kind = ConsoleEventKind::Refresh;
   event.bytes = bytes.size();
   record_.events.push_back(TimedEvent{nowSeconds_, event});
+  if (!renderer_.ShowsAll()) {
+    return false;
+  }
   if (script_.onRefresh) {
     script_.onRefresh(nowSeconds_, screen);
   }

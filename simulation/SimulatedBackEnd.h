@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +39,12 @@ struct SimulationScript {
   double limitSeconds = 3600;
   // Terminal sizes that take effect at virtual times, as if the window were resized.
   std::vector<std::pair<double, TerminalSize>> resizes;
+  // The most bytes a refresh may take, as a slow terminal's pace would allow: a refresh cut to it
+  // shows only the upper rows and is offered again.
+  size_t refreshBudgetBytes = std::numeric_limits<size_t>::max();
   // Called at every presentation with the screen as presented.
   std::function<void(const TextScreen&)> onPresent;
-  // Called at every display refresh with the screen as the refresh shows it.
+  // Called at every display refresh that shows the whole screen, with the screen as it shows it.
   std::function<void(double atSeconds, const TextScreen&)> onRefresh;
   // Called with the bytes of every refresh and the virtual time at which they are written.
   std::function<void(double atSeconds, std::string_view bytes)> onOutput;

@@ -1,13 +1,46 @@
 // The pacing rules.
 #include "terminal/Pacing.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The bytes a terminal that took `bytes` in `seconds` takes in RefreshTargetSeconds.
+size_t BudgetFor(size_t bytes, double seconds) {
+  const double budget = static_cast<double>(bytes) * RefreshTargetSeconds / seconds;
+  if (!(budget < static_cast<double>(UnlimitedBytes / 2))) {
+    return UnlimitedBytes;  // an answer quicker than the clock can tell
+  }
+  return std::max(LeastRefreshBudgetBytes, static_cast<size_t>(std::nearbyint(budget)));
+}
+
+// The budget after an answer that took `seconds`. A refresh of less than half the budget says
+// little of the link's pace (its round trip weighs more than its bytes), so it may raise the
+// budget but not lower it; the first answer, and every answer to a refresh near the budget, set it.
+size_t NextBudget(const PacingState& state, double seconds) {
+  const size_t shown = BudgetFor(state.bytesOut, seconds);
+  const bool known = state.budgetBytes != UnlimitedBytes;
+  if (known && state.bytesOut < state.budgetBytes / 2) {
+    return std::max(shown, state.budgetBytes);
+  }
+  return shown;
+}
+
+}  // namespace
+
 bool MayWrite(const PacingState& state) { return !state.awaiting; }
 
-PacingState AfterWrite(const PacingState& state, double nowSeconds) {
+size_t RefreshBudget(const PacingState& state) {
+  return state.on ? state.budgetBytes : UnlimitedBytes;
+}
+
+PacingState AfterWrite(const PacingState& state, double nowSeconds, size_t bytes) {
   PacingState next = state;
   if (next.on) {
     next.awaiting = true;
     next.askedAtSeconds = nowSeconds;
+    next.bytesOut = bytes;
   }
   return next;
 }
@@ -17,6 +50,9 @@ PacingState AfterInput(const PacingState& state, int replies, double nowSeconds)
   const double limitSeconds = next.answered ? AnsweringTerminalLimitSeconds : PacingLimitSeconds;
   if (replies > 0) {
     // Requests are answered in order and only one is ever out, so any answer is its answer.
+    if (next.awaiting) {
+      next.budgetBytes = NextBudget(next, nowSeconds - next.askedAtSeconds);
+    }
     next.awaiting = false;
     next.answered = next.answered || next.on;
   } else if (next.awaiting && nowSeconds - next.askedAtSeconds > limitSeconds) {

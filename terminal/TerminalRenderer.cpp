@@ -474,35 +474,40 @@ void TerminalRenderer::PaintChanges() {
     PaintByColour(false);
     return;
   }
-  const size_t start = out_.size();
-  const SgrState sgrBefore = sgr_;
-  const CursorState cursorBefore = cursor_;
-  const int freshBefore = freshFromRow_;
-  // Only the looks of the picture's own cells are kept and put back, not the whole arrays.
-  const auto cells = static_cast<std::ptrdiff_t>(layout_.rowsShown * layout_.columnsShown);
-  std::copy_n(shown_.begin(), cells, shownBefore_.begin());
+  const PaintMark before = Mark();
+  CopyPictureLooks(shown_, shownBefore_);
   for (int row = 0; row < layout_.rowsShown; ++row) {
     PaintRow(row, true);
   }
   PaintByColour(true);
-  const SgrState sgrAfter = sgr_;
-  const CursorState cursorAfter = cursor_;
-  const int freshAfter = freshFromRow_;
-  screenOrder_.assign(out_, start);
+  const PaintMark after = Mark();
+  screenOrder_.assign(out_, before.length);
 
-  out_.resize(start);
-  sgr_ = sgrBefore;
-  cursor_ = cursorBefore;
-  freshFromRow_ = freshBefore;
-  std::copy_n(shownBefore_.begin(), cells, shown_.begin());
+  RewindTo(before);
+  CopyPictureLooks(shownBefore_, shown_);
   PaintByColour(false);
-  if (out_.size() - start >= screenOrder_.size()) {
-    out_.resize(start);
+  if (out_.size() - before.length >= screenOrder_.size()) {
+    out_.resize(before.length);
     out_ += screenOrder_;
-    sgr_ = sgrAfter;
-    cursor_ = cursorAfter;
-    freshFromRow_ = freshAfter;
+    RewindTo(after);
   }
+}
+
+TerminalRenderer::PaintMark TerminalRenderer::Mark() const {
+  return PaintMark{out_.size(), sgr_, cursor_, freshFromRow_};
+}
+
+// Takes the output back to `mark` and the terminal's state with it (the looks shown apart).
+void TerminalRenderer::RewindTo(const PaintMark& mark) {
+  out_.resize(mark.length);
+  sgr_ = mark.sgr;
+  cursor_ = mark.cursor;
+  freshFromRow_ = mark.freshFromRow;
+}
+
+// Only the looks of the picture's own cells are copied, not the whole arrays.
+void TerminalRenderer::CopyPictureLooks(const LookArray& from, LookArray& to) const {
+  std::copy_n(from.begin(), layout_.rowsShown * layout_.columnsShown, to.begin());
 }
 
 // Writes the changed cells of picture row `row`, from left to right; with `lettersApart`, all but
@@ -519,6 +524,41 @@ void TerminalRenderer::PaintRow(int row, bool lettersApart) {
       }
     }
   }
+}
+
+// Writes the changes as PaintChanges does where the refresh then stays within `budgetBytes`.
+// Otherwise it starts again from what the terminal showed and writes the changed rows from the
+// top, the whole of each row, until the budget is spent: the viewer sees the upper part of the
+// new screen at once and the rest with the next refresh, not a screen in which some colours
+// changed and others not yet.
+void TerminalRenderer::PaintWithin(size_t budgetBytes) {
+  const PaintMark before = Mark();
+  CopyPictureLooks(shown_, shownAtStart_);
+  PaintChanges();
+  if (out_.size() <= budgetBytes) {
+    return;
+  }
+  RewindTo(before);
+  CopyPictureLooks(shownAtStart_, shown_);
+  for (int row = 0; row < layout_.rowsShown; ++row) {
+    if (out_.size() >= budgetBytes && ChangedFromRow(row)) {
+      showsAll_ = false;
+      return;
+    }
+    PaintRow(row, false);
+  }
+}
+
+// Whether any cell of picture row `row` or of a row below it is to be painted.
+bool TerminalRenderer::ChangedFromRow(int row) const {
+  const size_t from = CellIndex(row, 0);
+  const auto end = static_cast<size_t>(layout_.rowsShown * layout_.columnsShown);
+  for (size_t index = from; index < end; ++index) {
+    if (wanted_[index] != shown_[index]) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Whether an erase that runs to the terminal's right edge (EL) stays within the picture's row.
@@ -767,8 +807,9 @@ void TerminalRenderer::Repaint(TerminalSize size) {
   shown_.fill(UnknownLook);
 }
 
-std::string_view TerminalRenderer::Refresh(const TextScreen& screen) {
+std::string_view TerminalRenderer::Refresh(const TextScreen& screen, size_t budgetBytes) {
   out_.clear();
+  showsAll_ = true;
   const bool wantAlternate = screen.rows == BlockRows;
   EmitText("\x1b[?2026h");
   const size_t emptyLength = out_.size();
@@ -798,7 +839,11 @@ std::string_view TerminalRenderer::Refresh(const TextScreen& screen) {
   } else {
     ComputeWanted(screen);
     ComputeBlankRows();
-    PaintChanges();
+    if (budgetBytes == std::numeric_limits<size_t>::max()) {
+      PaintChanges();
+    } else {
+      PaintWithin(budgetBytes);
+    }
     if (!onAlternate_) {
       const int row = std::min<int>(screen.printRow, layout_.rowsShown);
       const int column = std::min<int>(screen.printColumn, ScreenColumns);

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -30,8 +32,14 @@ class TerminalRenderer {
   // The bytes that bring the terminal from what it shows now to `screen`, and from now on take it
   // as showing `screen`. Empty when nothing changed. The view points into the renderer's own
   // output buffer, which is reserved once, so a refresh allocates nothing; it stays valid until
-  // the next call of the renderer.
-  std::string_view Refresh(const TextScreen& screen);
+  // the next call of the renderer. Where the bytes would come to more than `budgetBytes`, only
+  // the picture's first rows are brought to `screen`, row by row until the budget is spent, and
+  // the rest waits for the next refresh (see ShowsAll).
+  std::string_view Refresh(const TextScreen& screen,
+                           size_t budgetBytes = std::numeric_limits<size_t>::max());
+
+  // Whether the last refresh brought the whole terminal to its screen, not only the first rows.
+  bool ShowsAll() const { return showsAll_; }
 
   // The bytes that give the terminal back after the last refresh: the normal screen, the cursor
   // shown at the print position of the 25-row mode, the attributes reset.
@@ -62,6 +70,18 @@ class TerminalRenderer {
     bool pendingWrap = false;  // written into the last column: the column is not to be trusted
     int row = 0;               // terminal row and column, from 1
     int column = 0;
+  };
+
+  // The most terminal cells a picture takes: the wide view's 160 x 50.
+  static constexpr size_t MaxViewCells = 2 * MaxScreenCells;
+  using LookArray = std::array<Look, MaxViewCells>;
+
+  // Where a refresh's painting stands: the output's length and what the terminal is then set to.
+  struct PaintMark {
+    size_t length = 0;
+    SgrState sgr{};
+    CursorState cursor{};
+    int freshFromRow = 0;
   };
 
   // How the rest of the picture below a row can be erased in one go.
@@ -98,6 +118,11 @@ class TerminalRenderer {
   void PaintCell(int row, int column);
   void ClearTerminal();
   void PaintNotice();
+  void PaintWithin(size_t budgetBytes);
+  PaintMark Mark() const;
+  void RewindTo(const PaintMark& mark);
+  void CopyPictureLooks(const LookArray& from, LookArray& to) const;
+  bool ChangedFromRow(int row) const;
   void Emit(const Scratch& s);
   void EmitText(std::string_view text);
 
@@ -112,18 +137,18 @@ class TerminalRenderer {
   Layout layout_{};
   SgrState sgr_{};
   CursorState cursor_{};
-  // The most terminal cells a picture takes: the wide view's 160 x 50.
-  static constexpr size_t MaxViewCells = 2 * MaxScreenCells;
-
-  std::array<Look, MaxViewCells> shown_{};
-  std::array<Look, MaxViewCells> wanted_{};
+  LookArray shown_{};
+  LookArray wanted_{};
   std::array<Look, BlockRows> blankFromRow_{};
   // The paint orders of a refresh on the alternate screen: the cells in colour order; and, where
   // two orders are weighed, what the terminal showed before and the bytes of the first order, all
   // kept for every refresh so that choosing allocates nothing.
   std::array<uint64_t, MaxViewCells> byColour_{};
-  std::array<Look, MaxViewCells> shownBefore_{};
+  LookArray shownBefore_{};
   std::string screenOrder_;
+  // What the terminal showed before a refresh with a budget, to paint again within it.
+  LookArray shownAtStart_{};
+  bool showsAll_ = true;
   std::string out_;
   std::string trailer_;
   bool erasesFill_ = true;

@@ -33,10 +33,10 @@ constexpr std::string_view FrameEnd = "\x1b[?2026l";
 constexpr double StartSeconds = 5.0;  // generous for a sanitizer build on a busy machine
 constexpr double EndSeconds = 5.0;
 
-// The demo waits this long for replies that never come; the menu must follow within the
-// allowance, whatever the machine's noise adds to the wait.
-constexpr double QueryLimitSeconds = 0.1;
-constexpr double MenuAllowanceSeconds = 0.2;
+// The demo waits this long for replies that never come (long enough for a round trip over a
+// remote link); the menu must follow within the allowance, whatever the machine's noise adds.
+constexpr double QueryLimitSeconds = 0.5;
+constexpr double MenuAllowanceSeconds = QueryLimitSeconds + 0.2;
 // A terminal that answers ends the wait with its DA1 reply: the menu then comes well before the
 // limit would have passed.
 constexpr double AnsweredMenuSeconds = 0.09;
@@ -201,6 +201,8 @@ struct ColorCase {
   std::vector<std::string> answer;
   bool keyInAnswer;  // the "2" that starts the pictures is among the answer's bytes
   Tier tier;
+  // When the answer's first piece is written, from the start: later over a remote link.
+  double answerAtSeconds = 0.01;
 };
 
 void PrintTo(const ColorCase& c, std::ostream* out) { *out << c.name; }
@@ -231,7 +233,7 @@ TEST_P(ColorTier, DrawsInTheTierTheTerminalEarned) {
     ASSERT_TRUE(pty.WaitForOutput(Query, StartSeconds)) << "no query; output: " << pty.Output();
     querySeen = Now();
     queryEnd = pty.Output().find(Query) + Query.size();
-    SleepUntil(start + 0.01);
+    SleepUntil(start + c.answerAtSeconds);
     for (size_t piece = 0; piece < c.answer.size(); ++piece) {
       if (piece > 0) {
         SleepUntil(Now() + 0.01);
@@ -256,7 +258,7 @@ TEST_P(ColorTier, DrawsInTheTierTheTerminalEarned) {
       EXPECT_LT(menuSeen - start, MenuAllowanceSeconds)
           << "the menu came late: after " << menuSeen - start << " s";
     } else {
-      EXPECT_LT(menuSeen - querySeen, AnsweredMenuSeconds)
+      EXPECT_LT(menuSeen - querySeen, c.answerAtSeconds + AnsweredMenuSeconds)
           << "the answer did not end the wait: menu " << menuSeen - querySeen
           << " s after the query";
     }
@@ -319,6 +321,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {std::string(XtermJsSgr) + XtermJsDa1},
                   false,
                   Tier::Indexed256},
+        // Over ssh to the far side of the world the answer takes a third of a second.
+        ColorCase{"XtermFarAway",
+                  "xterm-256color",
+                  None,
+                  None,
+                  true,
+                  {std::string(XtermSgr) + XtermDa1},
+                  false,
+                  Tier::TrueColor,
+                  0.35},
         // The reply comes in pieces, cut inside the control string: it is read as one.
         ColorCase{"XtermInPieces",
                   "xterm-256color",

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,7 @@ struct OracleCase {
   std::vector<std::pair<double, TerminalSize>> resizes;
   bool wholeDemo;
   ViewChoice view = ViewChoice::Auto;
+  size_t budgetBytes = std::numeric_limits<size_t>::max();
 };
 
 class Oracle {
@@ -434,6 +436,7 @@ void RunCase(const OracleCase& c) {
   script.colorMode = c.colorMode;
   script.viewChoice = c.view;
   script.resizes = c.resizes;
+  script.refreshBudgetBytes = c.budgetBytes;
   script.onOutput = [&oracle](double at, std::string_view bytes) { oracle.Output(at, bytes); };
   script.onRefresh = [&oracle](double at, const TextScreen& screen) { oracle.Refresh(at, screen); };
   if (c.wholeDemo) {
@@ -564,4 +567,23 @@ TEST(EmulatorOracle, WholeDemoInAChosenView) {
 TEST(EmulatorOracle, WholeDemoWithResizes) {
   RunCase({"demo, resizes, 16 colours", ColorMode::Ansi16, {80, 50}, DemoResizes, true});
   RunCase({"demo, resizes, 24-bit", ColorMode::TrueColor, {80, 25}, DemoResizes, true});
+}
+
+// Refreshes cut to a slow terminal's budget: every refresh that shows the whole screen is
+// compared, and the screens cut in between must lead there.
+TEST(EmulatorOracle, WholeDemoWithinABudget) {
+  RunCase({"demo, 1000-byte budget, 16 colours",
+           ColorMode::Ansi16,
+           {80, 50},
+           {},
+           true,
+           ViewChoice::Auto,
+           1000});
+  RunCase({"demo, 2000-byte budget, resizes, 24-bit",
+           ColorMode::TrueColor,
+           {80, 25},
+           DemoResizes,
+           true,
+           ViewChoice::Auto,
+           2000});
 }

@@ -65,11 +65,67 @@ TEST(Pacing, EachRefreshWaitsForTheAnswerToTheLastUntilATerminalNeverAnswers) {
     PacingState state;
     int index = 0;
     for (const Step& step : c.steps) {
-      state = step.kind == Step::Write   ? AfterWrite(state, step.atSeconds)
+      state = step.kind == Step::Write   ? AfterWrite(state, step.atSeconds, 1000)
               : step.kind == Step::Input ? AfterInput(state, step.replies, step.atSeconds)
                                          : AfterRepaintRequest(state);
       EXPECT_EQ(MayWrite(state), step.mayWrite) << c.name << ", step " << index;
       EXPECT_EQ(state.on, step.on) << c.name << ", step " << index;
+      ++index;
+    }
+  }
+}
+
+// The budget of the next refresh: the bytes the terminal took in the time its last answer took,
+// scaled to RefreshTargetSeconds (0.4 s), never below 512 bytes; a refresh far below the budget
+// may only raise it. Each step is a write of `bytes` or an answer, and the budget after it.
+TEST(Pacing, TheBudgetFollowsThePaceOfTheAnswers) {
+  struct BudgetStep {
+    bool write;
+    double atSeconds;
+    size_t bytes;  // with a write
+    size_t budget;
+  };
+  struct BudgetCase {
+    const char* name;
+    bool answersInTime;
+    std::vector<BudgetStep> steps;
+  };
+  const size_t Unlimited = UnlimitedBytes;
+  const BudgetCase cases[] = {
+      {"unlimited until the first answer, then 960 bytes in 0.1 s give 3840",
+       true,
+       {{true, 1.0, 960, Unlimited}, {false, 1.1, 0, 3840}}},
+      {"a slow first answer gives the least budget",
+       true,
+       {{true, 0.0, 100, Unlimited}, {false, 0.1, 0, 512}}},
+      {"a small refresh cannot lower the budget, one near it can",
+       true,
+       {{true, 1.0, 960, Unlimited},
+        {false, 1.1, 0, 3840},
+        {true, 2.0, 300, 3840},
+        {false, 2.3, 0, 3840},
+        {true, 3.0, 3000, 3840},
+        {false, 4.0, 0, 1200}}},
+      {"a small refresh that comes back fast raises it",
+       true,
+       {{true, 0.0, 100, Unlimited},
+        {false, 0.1, 0, 512},
+        {true, 1.0, 200, 512},
+        {false, 1.01, 0, 8000}}},
+      {"an answer quicker than the clock leaves no limit",
+       true,
+       {{true, 1.0, 500, Unlimited}, {false, 1.0, 0, Unlimited}}},
+      {"a terminal that never answers is never held to a budget",
+       false,
+       {{true, 1.0, 500, Unlimited}, {false, 2.0, 0, Unlimited}}},
+  };
+  for (const BudgetCase& c : cases) {
+    PacingState state;
+    int index = 0;
+    for (const BudgetStep& step : c.steps) {
+      state = step.write ? AfterWrite(state, step.atSeconds, step.bytes)
+                         : AfterInput(state, c.answersInTime ? 1 : 0, step.atSeconds);
+      EXPECT_EQ(RefreshBudget(state), step.budget) << c.name << ", step " << index;
       ++index;
     }
   }

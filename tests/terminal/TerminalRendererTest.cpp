@@ -518,3 +518,67 @@ TEST(TerminalRenderer, WithoutBackgroundEraseEveryBlankIsWritten) {
   EXPECT_EQ(terminal.At(1, 1).paper.vga, 14);
   EXPECT_EQ(terminal.At(50, 80).paper.vga, 14);
 }
+
+// A slow terminal's budget: a refresh that would be larger writes whole rows from the top until
+// the budget is spent, and the rows below wait, still showing the old screen, for the next
+// refresh; one that fits goes out as it would without a budget.
+TEST(TerminalRenderer, ABudgetCutsARefreshAfterWholeRows) {
+  constexpr size_t Budget = 2000;
+  TextScreen screen = PaintedNormalScreen({80, 50});
+  VtermScreen terminal(50, 80);
+  TextScreen block = BlockScreen(1);
+  terminal.Feed(Refresh(block));
+  for (int i = 0; i < MaxScreenCells; ++i) {
+    block.cells[static_cast<size_t>(i)].attribute =
+        static_cast<uint8_t>(2 + (i / 80 + i % 80 / 10) % 14);
+  }
+  std::string bytes(renderer->Refresh(block, Budget));
+  EXPECT_FALSE(renderer->ShowsAll());
+  EXPECT_GE(bytes.size(), Budget);
+  EXPECT_LT(bytes.size(), Budget + 80 + 8 * 6 + 40) << "the budget and at most one row more";
+  terminal.Feed(bytes);
+  int newRows = 0;
+  for (int row = 1; row <= 50; ++row) {
+    int changed = 0;
+    for (int column = 1; column <= 80; ++column) {
+      const int vga = 2 + (row - 1 + (column - 1) / 10) % 14;
+      changed += terminal.At(row, column).paper.vga == vga;
+      if (terminal.At(row, column).paper.vga != vga) {
+        ASSERT_EQ(terminal.At(row, column).paper.vga, 1) << row << "," << column;
+      }
+    }
+    ASSERT_TRUE(changed == 0 || changed == 80) << "row " << row << " is whole, new or old";
+    ASSERT_TRUE(changed == 0 || newRows == row - 1) << "the new rows are the top ones";
+    newRows += changed == 80;
+  }
+  EXPECT_GT(newRows, 0);
+  EXPECT_LT(newRows, 50);
+
+  int refreshes = 1;
+  while (!renderer->ShowsAll() && refreshes < 20) {
+    bytes = renderer->Refresh(block, Budget);
+    EXPECT_LT(bytes.size(), Budget + 80 + 8 * 6 + 40);
+    terminal.Feed(bytes);
+    ++refreshes;
+  }
+  EXPECT_TRUE(renderer->ShowsAll());
+  EXPECT_GE(refreshes, 3);
+  for (int row = 1; row <= 50; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(terminal.At(row, column).paper.vga, 2 + (row - 1 + (column - 1) / 10) % 14)
+          << row << "," << column;
+    }
+  }
+
+  // Within the budget, the same bytes as without one.
+  TerminalRenderer unlimited(ColorMode::Ansi16, {80, 50});
+  unlimited.Refresh(screen);
+  unlimited.Refresh(block);
+  TerminalRenderer budgeted(ColorMode::Ansi16, {80, 50});
+  budgeted.Refresh(screen);
+  const std::string within(budgeted.Refresh(block, 20000));
+  EXPECT_TRUE(budgeted.ShowsAll());
+  block.cells[0].attribute = 1;
+  EXPECT_EQ(budgeted.Refresh(block, 20000), unlimited.Refresh(block));
+  EXPECT_GT(within.size(), Budget);
+}
