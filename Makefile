@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: build run test sanitize deps clean format install package
+.PHONY: build run test sanitize deps clean format install package web
 PREFIX ?= /usr/local
 
 build:
@@ -11,6 +11,12 @@ build:
 
 run: build
 	cd $(BUILD)/pictures && ../quiet-rain
+
+# The demo in a web page, build/web/quiet-rain.html, where Emscripten is installed (make deps).
+web: build
+	@if ! command -v emcmake >/dev/null 2>&1; then \
+	  echo "make web: Emscripten (emcmake) is not installed; make deps installs it"; exit 1; fi
+	cmake --build $(BUILD) --target web
 
 deps:
 	bash tools/install-deps.sh
