@@ -12,11 +12,12 @@ build:
 run: build
 	cd $(BUILD)/pictures && ../quiet-rain
 
-# The demo in a web page, build/web/quiet-rain.html, where Emscripten is installed (make deps).
+# The demo in a web page, build/web/quiet-rain.html: part of the build where Emscripten and the
+# console fonts are installed (make deps installs them), which prints its size.
 web: build
-	@if ! command -v emcmake >/dev/null 2>&1; then \
-	  echo "make web: Emscripten (emcmake) is not installed; make deps installs it"; exit 1; fi
-	cmake --build $(BUILD) --target web
+	@if [ ! -f $(BUILD)/web/quiet-rain.html ]; then \
+	  echo "make web: no page: Emscripten (emcmake) or the console fonts are missing; make deps installs them"; \
+	  exit 1; fi
 
 deps:
 	bash tools/install-deps.sh
