@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: build run test sanitize deps clean format install package
+.PHONY: build run test sanitize deps clean format install package web
 PREFIX ?= /usr/local
 
 build:
@@ -11,6 +11,13 @@ build:
 
 run: build
 	cd $(BUILD)/pictures && ../quiet-rain
+
+# The demo in a web page, build/web/quiet-rain.html: part of the build where Emscripten and the
+# console fonts are installed (make deps installs them), which prints its size.
+web: build
+	@if [ ! -f $(BUILD)/web/quiet-rain.html ]; then \
+	  echo "make web: no page: Emscripten (emcmake) or the console fonts are missing; make deps installs them"; \
+	  exit 1; fi
 
 deps:
 	bash tools/install-deps.sh

@@ -1,7 +1,7 @@
 // The seam between the console and the machine that shows it. The console keeps the emulated
 // screen, the refresh rhythm and the rules of the PC's services; a back end shows the screen,
-// reads the keys, keeps the time and gives the display back at the end. Two exist: the real
-// terminal and a simulation in virtual time.
+// reads the keys, keeps the time and gives the display back at the end. Three exist: the real
+// terminal, a simulation in virtual time, and a web page's canvas.
 #pragma once
 
 #include <cstdint>

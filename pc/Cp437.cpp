@@ -280,6 +280,13 @@ constexpr std::array<char32_t, 256> Cp437Table = {
 
 char32_t Cp437ToUnicode(uint8_t byte) { return Cp437Table[byte]; }
 
+std::optional<uint8_t> Cp437ByteOf(char32_t codePoint) {
+  for (int byte = 1; byte < 256; ++byte) {
+    if (Cp437Table[static_cast<size_t>(byte)] == codePoint) return static_cast<uint8_t>(byte);
+  }
+  return std::nullopt;
+}
+
 Utf8Bytes Utf8Of(char32_t codePoint) {
   Utf8Bytes utf8;
   auto put = [&utf8](uint32_t byte) {

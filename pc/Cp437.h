@@ -4,10 +4,15 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 char32_t Cp437ToUnicode(uint8_t byte);
+
+// The code-page-437 byte that shows a code point, if there is one (0x00, which shows as a space
+// too, is never the answer).
+std::optional<uint8_t> Cp437ByteOf(char32_t codePoint);
 
 // A code point's UTF-8 bytes, held in place so that hot loops can encode without allocating.
 struct Utf8Bytes {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace {
 
@@ -32,7 +33,10 @@ uint64_t NextBits() {
 }  // namespace
 
 void SeedGenerator(double seed) {
-  uint64_t mixed = std::bit_cast<uint64_t>(seed);
+  // The seed's bits, copied rather than bit_cast, which the page's older standard library lacks.
+  uint64_t mixed = 0;
+  static_assert(sizeof mixed == sizeof seed);
+  std::memcpy(&mixed, &seed, sizeof mixed);
   for (uint64_t& word : state) {
     mixed = SplitMix(mixed);
     word = mixed;

@@ -225,14 +225,6 @@ KeyScan ScanEscape(std::string_view bytes, bool settled) {
   return Key(std::string(1, static_cast<char>(EscByte)), 1);
 }
 
-// The code-page-437 byte that shows this code point, if there is one.
-std::optional<uint8_t> Cp437Byte(char32_t codePoint) {
-  for (int byte = 1; byte < 256; ++byte) {
-    if (Cp437ToUnicode(static_cast<uint8_t>(byte)) == codePoint) return static_cast<uint8_t>(byte);
-  }
-  return std::nullopt;
-}
-
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 KeyScan ScanUtf8(std::string_view bytes, bool settled) {
@@ -264,7 +256,7 @@ KeyScan ScanUtf8(std::string_view bytes, bool settled) {
   }
   const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
   if (codePoint < smallest || codePoint > 0x10FFFF || surrogate) return Key(unknown, length);
-  const std::optional<uint8_t> byte = Cp437Byte(codePoint);
+  const std::optional<uint8_t> byte = Cp437ByteOf(codePoint);
   return Key(std::string(1, static_cast<char>(byte.value_or(UnknownCharacter))), length);
 }
 

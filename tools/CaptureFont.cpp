@@ -146,3 +146,15 @@ int16_t GlyphForUnicode(const PsfFont& font, char32_t code) {
   }
   return 0;
 }
+
+std::vector<uint8_t> Cp437GlyphRows(const PsfFont& font) {
+  std::vector<uint8_t> rows;
+  rows.reserve(size_t{256} * static_cast<size_t>(font.height));
+  for (int byte = 0; byte < 256; ++byte) {
+    const int16_t glyph = GlyphForCp437(font, static_cast<uint8_t>(byte));
+    for (int16_t row = 0; row < font.height; ++row) {
+      rows.push_back(GlyphRow(font, glyph, row));
+    }
+  }
+  return rows;
+}

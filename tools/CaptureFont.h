@@ -52,6 +52,10 @@ int16_t GlyphForCp437(const PsfFont& font, uint8_t byte);
 // The glyph of a Unicode code point, through the font's table, with the same replacements.
 int16_t GlyphForUnicode(const PsfFont& font, char32_t code);
 
+// The glyphs of the 256 code-page-437 bytes in byte order, `font.height` rows each: row r of
+// byte b's glyph is at b * height + r.
+std::vector<uint8_t> Cp437GlyphRows(const PsfFont& font);
+
 // One pixel row of a glyph, the high bit leftmost.
 inline uint8_t GlyphRow(const PsfFont& font, int16_t glyph, int16_t row) {
   return font.rows[static_cast<size_t>(glyph) * static_cast<size_t>(font.height) +

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int16_t GlyphWidth = 8;
 constexpr int16_t TerminalCellHeight = 16;
 
 // Draws one glyph of `font` with its top left corner at pixel `left`, `top`.
@@ -53,23 +52,15 @@ uint8_t PaletteIndex(const VtermColor& color, uint8_t fallback) {
 
 }  // namespace
 
-int16_t CellHeight(const TextScreen& screen) {
-  return static_cast<int16_t>(ScreenshotHeight / screen.rows);
-}
+int16_t CellHeight(const TextScreen& screen) { return CellHeightOf(screen); }
 
 std::optional<Screenshot> DrawScreen(const TextScreen& screen, const PsfFont& font) {
-  const int16_t cellHeight = CellHeight(screen);
-  if (font.height != cellHeight) {
+  if (font.height != CellHeight(screen)) {
     return std::nullopt;
   }
+  const std::vector<uint8_t> glyphRows = Cp437GlyphRows(font);
   Screenshot shot;
-  for (int16_t row = 1; row <= screen.rows; ++row) {
-    for (int16_t column = 1; column <= ScreenColumns; ++column) {
-      const ScreenCell& cell = CellAt(screen, row, column);
-      DrawGlyph(shot, font, GlyphForCp437(font, cell.character), (column - 1) * GlyphWidth,
-                (row - 1) * cellHeight, ForegroundOf(cell.attribute), BackgroundOf(cell.attribute));
-    }
-  }
+  RasterizeScreen(screen, GlyphTable{font.height, glyphRows}, true, shot.pixels);
   return shot;
 }
 

@@ -11,11 +11,12 @@
 
 #include "pc/TextScreen.h"
 #include "pc/Vga.h"
+#include "raster/VgaRaster.h"
 #include "tools/CaptureFont.h"
 #include "tools/VtermScreen.h"
 
-constexpr int16_t ScreenshotWidth = 640;
-constexpr int16_t ScreenshotHeight = 400;
+constexpr int16_t ScreenshotWidth = VgaWidth;
+constexpr int16_t ScreenshotHeight = VgaHeight;
 
 // One palette index (0 to 15) per pixel, row by row.
 struct Screenshot {
@@ -39,9 +40,10 @@ TerminalPicture TakeTerminalPicture(const VtermScreen& terminal);
 // visible phase. Empty when the font is not 16 pixels high.
 std::optional<Screenshot> DrawTerminal(const TerminalPicture& picture, const PsfFont& font);
 
-// Draws the screen with the font whose height fits its mode: each cell's glyph in the foreground
-// colour (attribute bits 0-3) on the background (bits 4-6). Blinking cells are drawn in their
-// visible phase. Empty when the font's height does not fit the mode.
+// Draws the screen with the font whose height fits its mode, as the VGA rasterizer draws it: each
+// cell's glyph in the foreground colour (attribute bits 0-3) on the background (bits 4-6).
+// Blinking cells are drawn in their visible phase. Empty when the font's height does not fit the
+// mode.
 std::optional<Screenshot> DrawScreen(const TextScreen& screen, const PsfFont& font);
 
 // The font height that the screen's mode needs: 8 or 16.

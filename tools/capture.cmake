@@ -14,13 +14,12 @@ endif()
 add_library(quiet-rain-capture-parts STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CaptureOptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCast.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CaptureFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureScreenshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureAnimation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureRun.cpp)
 quiet_rain_include_root(quiet-rain-capture-parts tools)
 target_link_libraries(quiet-rain-capture-parts PUBLIC quiet-rain-sequencer quiet-rain-simulation
-                      quiet-rain-vterm PNG::PNG ZLIB::ZLIB)
+                      quiet-rain-raster quiet-rain-console-font quiet-rain-vterm PNG::PNG)
 if(GIF_FOUND)
   target_sources(quiet-rain-capture-parts PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CaptureGif.cpp)
   target_link_libraries(quiet-rain-capture-parts PUBLIC GIF::GIF)

@@ -1,0 +1,68 @@
+// Drawing cells into pixels: each of the 8 pixels of a glyph row comes from one bit.
+#include "raster/VgaRaster.h"
+
+#include <cmath>
+
+#include "pc/Vga.h"
+
+namespace {
+
+constexpr double RefreshesPerSecond = 70;
+constexpr int64_t RefreshesPerBlinkPhase = 16;
+
+void DrawGlyph(std::span<const uint8_t> glyphRows, int16_t height, size_t firstPixel, uint8_t ink,
+               uint8_t paper, std::span<uint8_t> pixels) {
+  for (int16_t y = 0; y < height; ++y) {
+    const uint8_t bits = glyphRows[static_cast<size_t>(y)];
+    uint8_t* line = pixels.data() + firstPixel + static_cast<size_t>(y) * VgaWidth;
+    for (int16_t x = 0; x < GlyphWidth; ++x) {
+      line[x] = (bits & (0x80 >> x)) != 0 ? ink : paper;
+    }
+  }
+}
+
+}  // namespace
+
+int16_t CellHeightOf(const TextScreen& screen) {
+  return static_cast<int16_t>(VgaHeight / screen.rows);
+}
+
+bool BlinkVisibleAt(double seconds) {
+  const auto refreshes = static_cast<int64_t>(std::floor(seconds * RefreshesPerSecond));
+  return (refreshes / RefreshesPerBlinkPhase) % 2 == 0;
+}
+
+bool RasterizeScreen(const TextScreen& screen, const GlyphTable& glyphs, bool blinkVisible,
+                     std::span<uint8_t> pixels) {
+  const int16_t height = CellHeightOf(screen);
+  if (glyphs.height != height || glyphs.rows.size() < size_t{256} * static_cast<size_t>(height) ||
+      pixels.size() < static_cast<size_t>(VgaPixels)) {
+    return false;
+  }
+  for (int16_t row = 1; row <= screen.rows; ++row) {
+    for (int16_t column = 1; column <= ScreenColumns; ++column) {
+      const ScreenCell& cell = CellAt(screen, row, column);
+      const uint8_t paper = BackgroundOf(cell.attribute);
+      const bool hidden = BlinkOf(cell.attribute) != 0 && !blinkVisible;
+      const uint8_t ink = hidden ? paper : ForegroundOf(cell.attribute);
+      const size_t firstPixel =
+          static_cast<size_t>(row - 1) * static_cast<size_t>(height) * VgaWidth +
+          static_cast<size_t>(column - 1) * GlyphWidth;
+      DrawGlyph(
+          glyphs.rows.subspan(static_cast<size_t>(cell.character) * static_cast<size_t>(height),
+                              static_cast<size_t>(height)),
+          height, firstPixel, ink, paper, pixels);
+    }
+  }
+  return true;
+}
+
+void PaletteToRgba(std::span<const uint8_t> indices, std::span<uint8_t> rgba) {
+  for (size_t i = 0; i < indices.size() && i * 4 + 3 < rgba.size(); ++i) {
+    const Rgb& colour = VgaPalette[indices[i] & 15];
+    rgba[i * 4] = colour.red;
+    rgba[i * 4 + 1] = colour.green;
+    rgba[i * 4 + 2] = colour.blue;
+    rgba[i * 4 + 3] = 255;
+  }
+}

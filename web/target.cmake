@@ -1,0 +1,23 @@
+# The demo in a web page: build/web/quiet-rain.html, one file that opens from disk. This native
+# build writes the glyphs and the pictures first; the target `web`, part of the build, then
+# configures and builds a tree of Emscripten's own (build/emscripten, see web/page.cmake) and puts
+# the page in place. Where em++ or the console fonts are missing there is no such target and the
+# rest builds; the sanitizer and fuzz trees leave it to the plain build.
+find_program(EMCMAKE emcmake)
+set(QUIET_RAIN_PAGE ${CMAKE_BINARY_DIR}/web/quiet-rain.html)
+if(QUIET_RAIN_SANITIZE OR QUIET_RAIN_FUZZ)
+  return()
+endif()
+if(NOT EMCMAKE OR NOT TARGET quiet-rain-vga-glyphs OR NOT TARGET pictures)
+  message(STATUS "Emscripten (emcmake) or the console fonts not found: no web page (make test installs them)")
+  return()
+endif()
+
+add_custom_target(web ALL
+  COMMAND ${CMAKE_COMMAND} -DEMCMAKE=${EMCMAKE} -DSOURCE=${CMAKE_SOURCE_DIR}
+          -DTREE=${CMAKE_BINARY_DIR}/emscripten -DPAGE=${QUIET_RAIN_PAGE}
+          -DGLYPHS=${CMAKE_BINARY_DIR}/generated/VgaGlyphs.cpp -DPICTURES=${CMAKE_BINARY_DIR}/pictures
+          -P ${CMAKE_SOURCE_DIR}/web/build-page.cmake
+  DEPENDS quiet-rain-vga-glyphs pictures
+  COMMENT "Building the web page with Emscripten"
+  VERBATIM)
