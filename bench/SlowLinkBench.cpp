@@ -8,7 +8,13 @@
 //   build/bench/SlowLinkBench --whole    the whole run, paced, no key, at 9600 bytes a second
 //                                        and unlimited: the demo's CPU time over the run shows
 //                                        its cost when nothing holds it back
-//   build/bench/SlowLinkBench --whole N  the same at N bytes a second only (0: unlimited)
+//   build/bench/SlowLinkBench --cpu      the demo's own program (build/quiet-rain --colors 16)
+//                                        three times over the whole run at full speed, paced:
+//                                        its CPU time without the benchmark's watching (no lag
+//                                        figures then)
+//   build/bench/SlowLinkBench --whole N [COLUMNSxROWS]
+//                                        the same at N bytes a second only (0: unlimited), on a
+//                                        terminal of that size (80x50 unless given)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -68,9 +74,15 @@ class WriteClock final : public ConsoleProbe {
   size_t bytes_ = 0;
 };
 
-[[noreturn]] void RunDemoChild(int clockFd) {
+[[noreturn]] void RunDemoChild(int clockFd, bool program) {
   if (chdir(QUIET_RAIN_BUILD_DIR "/pictures") != 0) _exit(1);
   setenv("TERM", "xterm", 1);
+  if (program) {
+    // The demo's own program, as a viewer starts it: nothing of the benchmark runs beside it.
+    close(clockFd);
+    execl(QUIET_RAIN_BUILD_DIR "/quiet-rain", "quiet-rain", "--colors", "16", nullptr);
+    _exit(127);
+  }
   const TerminalBackEnd* watched = nullptr;
   WriteClock probe(clockFd, watched);
   std::unique_ptr<TerminalBackEnd> terminal;
@@ -90,6 +102,9 @@ struct Run {
   int rate = 0;  // bytes a second; 0: as fast as it comes
   bool answers = true;
   double keyAtSeconds = 16.0;  // after "2"; 0: no key
+  unsigned short rows = 50;    // the terminal's size
+  unsigned short columns = 80;
+  bool program = false;  // the demo's program rather than the demo in the benchmark's child
 };
 
 struct Figures {
@@ -116,13 +131,13 @@ Figures Relay(const Run& run) {
   int clock[2];
   if (pipe2(clock, O_CLOEXEC | O_NONBLOCK) != 0) std::exit(1);
   winsize size{};
-  size.ws_row = 50;
-  size.ws_col = 80;
+  size.ws_row = run.rows;
+  size.ws_col = run.columns;
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child == 0) {
     close(clock[0]);
-    RunDemoChild(clock[1]);
+    RunDemoChild(clock[1], run.program);
   }
   close(clock[1]);
   fcntl(master, F_SETFL, O_NONBLOCK);
@@ -202,10 +217,11 @@ void Print(const Run& run, const Figures& figures) {
     std::snprintf(rate, sizeof rate, "%d B/s", run.rate);
   }
   std::printf(
-      "%-10s %-8s frames %5zu  lag median %6.3f s  worst %6.3f s  key to restored %6.3f s"
+      "%-10s %-8s %3dx%-3d frames %5zu  lag median %6.3f s  worst %6.3f s  key to restored %6.3f s"
       "  bytes %zu  CPU %.2f %% of a core (user %.3f s, system %.3f s)\n",
-      rate, run.answers ? "paced" : "unpaced", figures.frames, Percentile(figures.lags, 0.5),
-      Percentile(figures.lags, 1.0), figures.keyToRestoredSeconds, figures.bytes,
+      rate, run.answers ? "paced" : "unpaced", run.columns, run.rows, figures.frames,
+      Percentile(figures.lags, 0.5), Percentile(figures.lags, 1.0), figures.keyToRestoredSeconds,
+      figures.bytes,
       100.0 * (figures.userSeconds + figures.systemSeconds) / std::max(figures.wallSeconds, 1e-9),
       figures.userSeconds, figures.systemSeconds);
   std::fflush(stdout);
@@ -215,9 +231,21 @@ void Print(const Run& run, const Figures& figures) {
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  if (argc > 1 && std::strcmp(argv[1], "--cpu") == 0) {
+    Run run{0, true, 0};
+    run.program = true;
+    for (int round = 0; round < 3; ++round) {
+      Print(run, Relay(run));
+    }
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--whole") == 0) {
     if (argc > 2) {
-      const Run run{std::atoi(argv[2]), true, 0};
+      Run run{std::atoi(argv[2]), true, 0};
+      if (argc > 3 && std::sscanf(argv[3], "%hux%hu", &run.columns, &run.rows) != 2) {
+        std::fprintf(stderr, "SlowLinkBench: the size is COLUMNSxROWS, not '%s'\n", argv[3]);
+        return 2;
+      }
       Print(run, Relay(run));
       return 0;
     }

@@ -222,23 +222,42 @@ size_t TerminalRenderer::CellIndex(int row, int column) const {
   return static_cast<size_t>(row * layout_.columnsShown + column);
 }
 
-// The looks the terminal should show for `screen` in the current layout.
+// The looks the terminal should show for `screen` in the current layout. Only the cells that
+// changed since the last refresh in this layout are worked out again (in the half-block view, the
+// rows): most refreshes change a few hundred cells of the 4,000.
 void TerminalRenderer::ComputeWanted(const TextScreen& screen) {
   if (layout_.view == View::HalfBlock) {
     ComputeWantedHalfBlocks(screen);
-    return;
+  } else {
+    ComputeWantedCells(screen);
   }
-  if (layout_.view == View::Wide) {
-    ComputeWantedWide(screen);
-    return;
-  }
+  computedValid_ = true;
+}
+
+// One emulated cell is one terminal cell in the full view, two in the wide view.
+void TerminalRenderer::ComputeWantedCells(const TextScreen& screen) {
   const GlyphBytes& glyphs = Glyphs();
-  const int count = layout_.rowsShown * ScreenColumns;
-  for (int i = 0; i < count; ++i) {
-    const ScreenCell cell = screen.cells[static_cast<size_t>(i)];
-    wanted_[static_cast<size_t>(i)] =
-        CanonicalLook(glyphs.code[cell.character], ForegroundOf(cell.attribute),
-                      BackgroundOf(cell.attribute), BlinkOf(cell.attribute));
+  const bool wide = layout_.view == View::Wide;
+  for (int row = 0; row < layout_.rowsShown; ++row) {
+    for (int column = 0; column < ScreenColumns; ++column) {
+      const auto index = static_cast<size_t>(row * ScreenColumns + column);
+      const ScreenCell cell = screen.cells[index];
+      if (computedValid_ && computedCells_[index] == cell) {
+        continue;
+      }
+      computedCells_[index] = cell;
+      const char32_t glyph = glyphs.code[cell.character];
+      const int ink = ForegroundOf(cell.attribute);
+      const int paper = BackgroundOf(cell.attribute);
+      const int blink = BlinkOf(cell.attribute);
+      if (wide) {
+        const auto [left, right] = WideLooks(glyph, ink, paper, blink);
+        wanted_[CellIndex(row, 2 * column)] = left;
+        wanted_[CellIndex(row, 2 * column + 1)] = right;
+      } else {
+        wanted_[CellIndex(row, column)] = CanonicalLook(glyph, ink, paper, blink);
+      }
+    }
   }
 }
 
@@ -259,27 +278,19 @@ void TerminalRenderer::ComputeBlankRows() {
 // Each terminal cell shows two emulated rows, the upper one as its ink and the lower as its paper.
 void TerminalRenderer::ComputeWantedHalfBlocks(const TextScreen& screen) {
   for (int row = 0; row < layout_.rowsShown; ++row) {
-    const int upperRow = 2 * (row + layout_.firstRowShown);
+    const auto upperIndex = static_cast<size_t>(2 * (row + layout_.firstRowShown) * ScreenColumns);
+    const auto from = screen.cells.begin() + static_cast<std::ptrdiff_t>(upperIndex);
+    const auto seen = computedCells_.begin() + static_cast<std::ptrdiff_t>(upperIndex);
+    if (computedValid_ && std::equal(from, from + 2 * ScreenColumns, seen)) {
+      continue;
+    }
+    std::copy(from, from + 2 * ScreenColumns, seen);
     for (int column = 0; column < ScreenColumns; ++column) {
-      const auto upperIndex = static_cast<size_t>(upperRow * ScreenColumns + column);
-      const int upper = HalfBlockColor(screen.cells[upperIndex]);
-      const int lower = HalfBlockColor(screen.cells[upperIndex + ScreenColumns]);
+      const auto index = upperIndex + static_cast<size_t>(column);
+      const int upper = HalfBlockColor(screen.cells[index]);
+      const int lower = HalfBlockColor(screen.cells[index + ScreenColumns]);
       wanted_[CellIndex(row, column)] =
           upper == lower ? BlankLook(upper) : MakeLook(UpperHalf, upper, lower, 0);
-    }
-  }
-}
-
-void TerminalRenderer::ComputeWantedWide(const TextScreen& screen) {
-  const GlyphBytes& glyphs = Glyphs();
-  for (int row = 0; row < layout_.rowsShown; ++row) {
-    for (int column = 0; column < ScreenColumns; ++column) {
-      const ScreenCell cell = screen.cells[static_cast<size_t>(row * ScreenColumns + column)];
-      const auto [left, right] =
-          WideLooks(glyphs.code[cell.character], ForegroundOf(cell.attribute),
-                    BackgroundOf(cell.attribute), BlinkOf(cell.attribute));
-      wanted_[CellIndex(row, 2 * column)] = left;
-      wanted_[CellIndex(row, 2 * column + 1)] = right;
     }
   }
 }
@@ -825,6 +836,7 @@ std::string_view TerminalRenderer::Refresh(const TextScreen& screen, size_t budg
   if (repaint_) {
     layoutRows_ = screen.rows;
     layout_ = LayoutFor(screen.rows, size_, viewChoice_);
+    computedValid_ = false;
     ClearTerminal();
     // The cursor: hidden on the alternate screen, shown at the print position on the normal one
     // (said again at every repaint, since a stop or another program may have changed it).

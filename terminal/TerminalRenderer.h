@@ -93,7 +93,7 @@ class TerminalRenderer {
   size_t CellIndex(int row, int column) const;
   void ComputeWanted(const TextScreen& screen);
   void ComputeWantedHalfBlocks(const TextScreen& screen);
-  void ComputeWantedWide(const TextScreen& screen);
+  void ComputeWantedCells(const TextScreen& screen);
   void PutSgr(Scratch& s, SgrState& sgr, int ink, int paper, int blink) const;
   void PutSgrParameters(Scratch& s, int blink, int ink, int paper) const;
   void PutLook(Scratch& s, SgrState& sgr, Look look) const;
@@ -140,6 +140,9 @@ class TerminalRenderer {
   LookArray shown_{};
   LookArray wanted_{};
   std::array<Look, BlockRows> blankFromRow_{};
+  // The cells the wanted looks were last worked out from, in this layout.
+  std::array<ScreenCell, MaxScreenCells> computedCells_{};
+  bool computedValid_ = false;
   // The paint orders of a refresh on the alternate screen: the cells in colour order; and, where
   // two orders are weighed, what the terminal showed before and the bytes of the first order, all
   // kept for every refresh so that choosing allocates nothing.
