@@ -298,7 +298,7 @@ bool TerminalBackEnd::TakeInput() {
   inputSeen_ = false;
   inputCheckedSeconds_ = now;
   const std::string bytes = ReadInput();
-  keys_.Add(bytes, MonotonicSeconds());
+  keys_.Add(bytes, now);
   return !bytes.empty();
 }
 
