@@ -22,6 +22,7 @@ View LargestView(ViewChoice choice) {
     case ViewChoice::Full: return View::Full;
     case ViewChoice::HalfBlock: return View::HalfBlock;
     case ViewChoice::Auto:
+    case ViewChoice::Pixel:
     case ViewChoice::Wide: break;
   }
   return View::Wide;
@@ -58,6 +59,7 @@ std::optional<ViewChoice> ParseViewChoice(std::string_view text) {
   if (text == "wide") return ViewChoice::Wide;
   if (text == "full") return ViewChoice::Full;
   if (text == "half") return ViewChoice::HalfBlock;
+  if (text == "pixel") return ViewChoice::Pixel;
   return std::nullopt;
 }
 

@@ -29,8 +29,10 @@ enum class View {
   Notice,     // too small: a notice instead of the picture
 };
 
-// What the user asked for with --view; Auto takes the largest view that fits.
-enum class ViewChoice { Auto, Wide, Full, HalfBlock };
+// What the user asked for with --view; Auto takes the largest view that fits, and the pixel view
+// where the terminal shows images. Pixel, where the terminal shows none, takes the largest
+// character view that fits, as Auto does.
+enum class ViewChoice { Auto, Wide, Full, HalfBlock, Pixel };
 
 // The terminal columns that one emulated cell of the 50-row mode takes in a view.
 constexpr int16_t ColumnsPerCell(View view) { return view == View::Wide ? 2 : 1; }
@@ -45,7 +47,7 @@ struct Layout {
                           // it are cut when the terminal is too short for all of them
 };
 
-// "auto", "wide", "full" or "half"; empty for anything else.
+// "auto", "wide", "full", "half" or "pixel"; empty for anything else.
 std::optional<ViewChoice> ParseViewChoice(std::string_view text);
 
 // Whether the 50-row mode can be shown on a terminal of this size.

@@ -76,6 +76,7 @@ TEST(View, TheViewNamesOfTheCommandLine) {
   EXPECT_EQ(ParseViewChoice("wide"), ViewChoice::Wide);
   EXPECT_EQ(ParseViewChoice("full"), ViewChoice::Full);
   EXPECT_EQ(ParseViewChoice("half"), ViewChoice::HalfBlock);
+  EXPECT_EQ(ParseViewChoice("pixel"), ViewChoice::Pixel);
   EXPECT_EQ(ParseViewChoice("Half"), std::nullopt);
   EXPECT_EQ(ParseViewChoice(""), std::nullopt);
 }
