@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "pc/Cp437.h"
 #include "terminal/Palette256.h"
@@ -238,9 +239,16 @@ void TerminalRenderer::ComputeWanted(const TextScreen& screen) {
 void TerminalRenderer::ComputeWantedCells(const TextScreen& screen) {
   const GlyphBytes& glyphs = Glyphs();
   const bool wide = layout_.view == View::Wide;
+  constexpr size_t RowBytes = ScreenColumns * sizeof(ScreenCell);
   for (int row = 0; row < layout_.rowsShown; ++row) {
+    const auto first = static_cast<size_t>(row * ScreenColumns);
+    // Most rows of a refresh did not change at all: one comparison of the row passes them by.
+    if (computedValid_ &&
+        std::memcmp(&screen.cells[first], &computedCells_[first], RowBytes) == 0) {
+      continue;
+    }
     for (int column = 0; column < ScreenColumns; ++column) {
-      const auto index = static_cast<size_t>(row * ScreenColumns + column);
+      const size_t index = first + static_cast<size_t>(column);
       const ScreenCell cell = screen.cells[index];
       if (computedValid_ && computedCells_[index] == cell) {
         continue;
@@ -322,17 +330,15 @@ void TerminalRenderer::PutCursorStep(Scratch& s, int distance, char final) {
 // length either way.
 int TerminalRenderer::PutRelativeMove(Scratch* s, int row, int column) const {
   const int distance = std::abs(row - cursor_.row);
-  const bool byLine = column == 1 && distance != 0;
-  const int lineLength = byLine ? StepLength(distance) : 0;
-  const int length = PutColumnMove(nullptr, column) + PutRowMove(nullptr, row);
-  if (byLine && lineLength < length) {
+  Scratch steps;
+  PutColumnMove(&steps, column);
+  PutRowMove(&steps, row);
+  const int length = static_cast<int>(steps.Length());
+  if (column == 1 && distance != 0 && StepLength(distance) < length) {
     if (s != nullptr) PutCursorStep(*s, distance, row > cursor_.row ? 'E' : 'F');
-    return lineLength;
+    return StepLength(distance);
   }
-  if (s != nullptr) {
-    PutColumnMove(s, column);
-    PutRowMove(s, row);
-  }
+  if (s != nullptr) s->Put(steps.View());
   return length;
 }
 
@@ -442,8 +448,9 @@ void TerminalRenderer::PutMove(Scratch& s, int row, int column) {
   const int absoluteLength = row == 1 && column == 1
                                  ? 3
                                  : 3 + DigitCount(row) + (column != 1 ? 1 + DigitCount(column) : 0);
-  if (cursor_.known && PutRelativeMove(nullptr, row, column) < absoluteLength) {
-    PutRelativeMove(&s, row, column);
+  Scratch relative;
+  if (cursor_.known && PutRelativeMove(&relative, row, column) < absoluteLength) {
+    s.Put(relative.View());
   } else {
     PutAbsoluteMove(s, row, column);
   }
@@ -678,13 +685,18 @@ void TerminalRenderer::PaintByColour(bool lettersOnly) {
   const Look currentPen =
       PenOf(MakeLook(0, std::max(sgr_.ink, 0), std::max(sgr_.paper, 0), std::max(sgr_.blink, 0)));
   size_t count = 0;
-  const int cells = layout_.rowsShown * layout_.columnsShown;
-  for (int index = 0; index < cells; ++index) {
-    const auto at = static_cast<size_t>(index);
-    if (wanted_[at] != shown_[at] && (!lettersOnly || IsLetterLook(wanted_[at]))) {
-      const Look pen = PenOf(wanted_[at]);
-      byColour_[count++] = (uint64_t{pen != currentPen} << 48) | (uint64_t{pen} << 16) |
-                           static_cast<uint64_t>(index);
+  const auto rowLength = static_cast<size_t>(layout_.columnsShown);
+  for (int row = 0; row < layout_.rowsShown; ++row) {
+    const size_t first = CellIndex(row, 0);
+    if (std::memcmp(&wanted_[first], &shown_[first], rowLength * sizeof(Look)) == 0) {
+      continue;
+    }
+    for (size_t at = first; at < first + rowLength; ++at) {
+      if (wanted_[at] != shown_[at] && (!lettersOnly || IsLetterLook(wanted_[at]))) {
+        const Look pen = PenOf(wanted_[at]);
+        byColour_[count++] =
+            (uint64_t{pen != currentPen} << 48) | (uint64_t{pen} << 16) | static_cast<uint64_t>(at);
+      }
     }
   }
   std::sort(byColour_.begin(), byColour_.begin() + static_cast<std::ptrdiff_t>(count));
@@ -721,8 +733,10 @@ void TerminalRenderer::BringCursorTo(int row, int column) {
   const CursorState from = cursor_;
   Scratch move;
   PutMove(move, terminalRow, terminalColumn);
+  // Every cell rewritten takes at least a byte, so a gap wider than the move cannot be cheaper.
   const bool sameRowBehind = from.known && !from.pendingWrap && from.row == terminalRow &&
-                             from.column < terminalColumn && from.column > layout_.columnOffset;
+                             from.column < terminalColumn && from.column > layout_.columnOffset &&
+                             terminalColumn - from.column <= static_cast<int>(move.Length());
   if (sameRowBehind) {
     Scratch rewrite;
     SgrState sgr = sgr_;
