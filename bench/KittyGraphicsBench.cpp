@@ -1,0 +1,97 @@
+// What the kitty graphics sequences cost for a block picture: the guy's first frame as the pixel
+// view sends it, 640 x 400 VGA pixels. Prints the size of the compressed RGB (with and without the
+// matches one row back) and of the sequences, and the time taken per whole picture and per strip
+// of 8 pixel rows (one row of cells), averaged over many rounds.
+//
+//   build/bench/KittyGraphicsBench
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pc/Vga.h"
+#include "raster/VgaRaster.h"
+#include "terminal/Deflate.h"
+#include "terminal/KittyGraphics.h"
+
+namespace {
+
+constexpr int16_t CellPixels = 8;  // a cell of the block screen is 8 x 8 pixels of one colour
+
+// Every cell of the block screen is a full block, so each shows its foreground colour whole.
+std::vector<uint8_t> GuyPixels() {
+  std::ifstream file(std::string(QUIET_RAIN_BUILD_DIR) + "/pictures/gubbe1.raw", std::ios::binary);
+  const std::string cells((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (cells.size() != static_cast<size_t>(MaxScreenCells)) return {};
+  std::vector<uint8_t> pixels(VgaPixels);
+  for (int y = 0; y < VgaHeight; ++y) {
+    for (int x = 0; x < VgaWidth; ++x) {
+      const auto cell = static_cast<size_t>((y / CellPixels) * ScreenColumns + x / CellPixels);
+      pixels[static_cast<size_t>(y * VgaWidth + x)] =
+          ForegroundOf(static_cast<uint8_t>(cells[cell]));
+    }
+  }
+  return pixels;
+}
+
+std::vector<uint8_t> RgbOf(const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> rgb;
+  for (const uint8_t index : pixels) {
+    rgb.insert(rgb.end(), {VgaPalette[index].red, VgaPalette[index].green, VgaPalette[index].blue});
+  }
+  return rgb;
+}
+
+// Microseconds per call of `work`, over `rounds` calls.
+template <typename Work>
+double MicrosecondsPerCall(int rounds, Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int round = 0; round < rounds; ++round) work();
+  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+  return spent.count() / rounds;
+}
+
+}  // namespace
+
+int main() {
+  const std::vector<uint8_t> pixels = GuyPixels();
+  if (pixels.empty()) {
+    std::fprintf(stderr, "KittyGraphicsBench: gubbe1.raw not found in %s/pictures\n",
+                 QUIET_RAIN_BUILD_DIR);
+    return 1;
+  }
+  const std::vector<uint8_t> rgb = RgbOf(pixels);
+  const std::array<int32_t, 2> pixelAndRow = {3, 3 * VgaWidth};
+  const std::array<int32_t, 1> pixelOnly = {3};
+  const size_t compressed = Deflate(rgb, pixelAndRow).size();
+  const size_t runsOnly = Deflate(rgb, pixelOnly).size();
+  std::printf("the guy, 640 x 400 RGB: %zu bytes\n", rgb.size());
+  std::printf("  deflate, a pixel and a row back: %zu bytes, 1 : %.1f\n", compressed,
+              static_cast<double>(rgb.size()) / static_cast<double>(compressed));
+  std::printf("  deflate, a pixel back only:      %zu bytes, 1 : %.1f\n", runsOnly,
+              static_cast<double>(rgb.size()) / static_cast<double>(runsOnly));
+
+  const IndexedImage image{VgaWidth, VgaHeight, pixels};
+  std::string out;
+  const double wholeMicroseconds = MicrosecondsPerCall(200, [&] {
+    out.clear();
+    AppendKittyImage(out, 1, image, 160, 50);
+  });
+  std::printf("AppendKittyImage, whole picture: %zu bytes, %.0f us\n", out.size(),
+              wholeMicroseconds);
+  size_t stripBytes = 0;
+  int strips = 0;
+  const double stripMicroseconds = MicrosecondsPerCall(2000, [&] {
+    const auto first = static_cast<int16_t>((strips % (VgaHeight / CellPixels)) * CellPixels);
+    out.clear();
+    AppendKittyRows(out, 1, image, first, CellPixels);
+    stripBytes += out.size();
+    ++strips;
+  });
+  std::printf("AppendKittyRows, one strip of 8 rows: %.0f bytes on average, %.1f us\n",
+              static_cast<double>(stripBytes) / strips, stripMicroseconds);
+  return 0;
+}

@@ -1,0 +1,272 @@
+// The kitty graphics sequences read back as a terminal reads them: split into commands, their
+// keys parsed, the chunks' base64 joined and decoded, and the data inflated by zlib, which must
+// give the picture's rows in the VGA's colours.
+#include "terminal/KittyGraphics.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "raster/VgaRaster.h"
+#include "tests/support/BlockPicture.h"
+#include "tests/support/Inflate.h"
+
+namespace {
+
+using Keys = std::map<std::string, std::string>;
+
+struct Command {
+  Keys keys;
+  std::string payload;
+};
+
+Keys ParseKeys(std::string_view control) {
+  Keys keys;
+  while (!control.empty()) {
+    const std::string_view pair = control.substr(0, control.find(','));
+    control.remove_prefix(std::min(control.size(), pair.size() + 1));
+    const size_t equals = pair.find('=');
+    EXPECT_NE(equals, std::string_view::npos) << pair;
+    EXPECT_EQ(keys.count(std::string(pair.substr(0, equals))), 0u) << "twice: " << pair;
+    keys[std::string(pair.substr(0, equals))] = std::string(pair.substr(equals + 1));
+  }
+  return keys;
+}
+
+// The graphics commands that `bytes` consists of; anything else in them is a failure.
+std::vector<Command> ParseCommands(std::string_view bytes) {
+  std::vector<Command> commands;
+  while (!bytes.empty()) {
+    const size_t end = bytes.find("\x1b\\");
+    if (bytes.substr(0, 3) != "\x1b_G" || end == std::string_view::npos) {
+      ADD_FAILURE() << "not a graphics command: " << bytes.substr(0, 40);
+      break;
+    }
+    const std::string_view body = bytes.substr(3, end - 3);
+    const size_t semicolon = body.find(';');
+    commands.push_back(Command{ParseKeys(body.substr(0, semicolon)),
+                               semicolon == std::string_view::npos
+                                   ? std::string()
+                                   : std::string(body.substr(semicolon + 1))});
+    bytes.remove_prefix(end + 2);
+  }
+  return commands;
+}
+
+std::optional<std::vector<uint8_t>> DecodeBase64(std::string_view text) {
+  constexpr std::string_view Alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  for (size_t group = 0; group < text.size(); group += 4) {
+    uint32_t bits = 0;
+    int padding = 0;
+    for (size_t index = group; index < group + 4; ++index) {
+      const bool last = group + 4 == text.size();
+      if (text[index] == '=' && last && index >= group + 2) {
+        ++padding;
+        bits <<= 6;
+        continue;
+      }
+      const size_t value = Alphabet.find(text[index]);
+      if (value == std::string_view::npos || padding > 0) return std::nullopt;
+      bits = (bits << 6) | static_cast<uint32_t>(value);
+    }
+    for (int byte = 0; byte < 3 - padding; ++byte) {
+      bytes.push_back(static_cast<uint8_t>(bits >> (16 - 8 * byte)));
+    }
+  }
+  return bytes;
+}
+
+// The rows [firstRow, firstRow + rowCount) of the picture in RGB, through the rasterizer's own
+// palette conversion.
+std::vector<uint8_t> RgbRows(const IndexedImage& image, int16_t firstRow, int16_t rowCount) {
+  const auto indices = image.indices.subspan(static_cast<size_t>(firstRow) * image.width,
+                                             static_cast<size_t>(rowCount) * image.width);
+  std::vector<uint8_t> rgba(indices.size() * 4);
+  PaletteToRgba(indices, rgba);
+  std::vector<uint8_t> rgb;
+  for (size_t pixel = 0; pixel < indices.size(); ++pixel) {
+    rgb.insert(rgb.end(), rgba.begin() + static_cast<long>(4 * pixel),
+               rgba.begin() + static_cast<long>(4 * pixel + 3));
+  }
+  return rgb;
+}
+
+// One command in chunks, as a terminal joins them: the keys of its first chunk and of the later
+// ones (without m), and the base64 of all of them.
+struct Transmission {
+  Keys keys;
+  std::vector<Keys> laterKeys;
+  std::string payload;
+};
+
+// The transmissions that `bytes` holds, each ended by a chunk with m=0; every chunk carries data,
+// at most KittyChunkBytes of it.
+std::vector<Transmission> ReadTransmissions(std::string_view bytes) {
+  std::vector<Transmission> transmissions;
+  bool open = false;
+  for (Command& command : ParseCommands(bytes)) {
+    const std::string more = command.keys["m"];
+    command.keys.erase("m");
+    if (open) {
+      transmissions.back().laterKeys.push_back(command.keys);
+    } else {
+      transmissions.push_back(Transmission{command.keys, {}, ""});
+    }
+    EXPECT_TRUE(more == "0" || more == "1") << "m=" << more;
+    EXPECT_FALSE(command.payload.empty());
+    EXPECT_LE(command.payload.size(), KittyChunkBytes);
+    transmissions.back().payload += command.payload;
+    open = more == "1";
+  }
+  EXPECT_FALSE(open) << "the last chunk says that more follows";
+  return transmissions;
+}
+
+// The data of a transmission, decoded and inflated to `size` bytes.
+std::optional<std::vector<uint8_t>> DataOf(const Transmission& transmission, size_t size) {
+  const auto compressed = DecodeBase64(transmission.payload);
+  EXPECT_TRUE(compressed) << "not base64";
+  if (!compressed) return std::nullopt;
+  return Inflate(*compressed, size);
+}
+
+std::vector<uint8_t> NoisePixels(size_t count) {
+  std::mt19937 generator(11);
+  std::vector<uint8_t> pixels(count);
+  for (uint8_t& pixel : pixels) pixel = static_cast<uint8_t>(generator() % 16);
+  return pixels;
+}
+
+struct Picture {
+  std::string name;
+  std::vector<uint8_t> pixels;
+  int16_t width, height;
+  size_t leastChunks;
+};
+
+// The keys go with the first chunk only, as the protocol asks of a transmission.
+TEST(KittyGraphics, TransmitsTheWholePictureInChunksOfBase64) {
+  const std::vector<Picture> pictures = {
+      {"the guy", BlockPicturePixels("gubbe1.raw"), VgaWidth, VgaHeight, 3},
+      {"noise", NoisePixels(200 * 150), 200, 150, 20},
+      {"one pixel", {12}, 1, 1, 1},
+  };
+  for (const Picture& picture : pictures) {
+    ASSERT_EQ(picture.pixels.size(), static_cast<size_t>(picture.width) * picture.height)
+        << picture.name;
+    const IndexedImage image{picture.width, picture.height, picture.pixels};
+    std::string out = "before";
+    AppendKittyImage(out, 4000000000u, image, 80, 50);
+    ASSERT_EQ(out.substr(0, 6), "before") << picture.name;
+    const std::vector<Transmission> transmissions =
+        ReadTransmissions(std::string_view(out).substr(6));
+    ASSERT_EQ(transmissions.size(), 1u) << picture.name;
+    const Transmission& sent = transmissions[0];
+    const Keys keys = {{"a", "T"},
+                       {"f", "24"},
+                       {"o", "z"},
+                       {"s", std::to_string(picture.width)},
+                       {"v", std::to_string(picture.height)},
+                       {"i", "4000000000"},
+                       {"c", "80"},
+                       {"r", "50"},
+                       {"C", "1"},
+                       {"q", "2"}};
+    EXPECT_EQ(sent.keys, keys) << picture.name;
+    EXPECT_EQ(sent.laterKeys, std::vector<Keys>(sent.laterKeys.size(), Keys{})) << picture.name;
+    EXPECT_GE(sent.laterKeys.size() + 1, picture.leastChunks) << picture.name;
+    const auto rgb = DataOf(sent, picture.pixels.size() * 3);
+    ASSERT_TRUE(rgb) << picture.name;
+    EXPECT_TRUE(*rgb == RgbRows(image, 0, picture.height)) << picture.name;
+  }
+}
+
+// The edits of a run of rows: bands in order that together cover the rows asked for within the
+// picture, each with all its keys in every chunk, each inflating to its rows.
+void ExpectRowEdits(const std::string& name, std::string_view bytes, const IndexedImage& image,
+                    int16_t firstRow, int16_t endRow, size_t leastChunks) {
+  int16_t next = firstRow;
+  size_t chunks = 0;
+  for (const Transmission& edit : ReadTransmissions(bytes)) {
+    const int16_t rows =
+        static_cast<int16_t>(std::stoi(edit.keys.count("v") ? edit.keys.at("v") : "0"));
+    const Keys keys = {{"a", "f"},
+                       {"r", "1"},
+                       {"f", "24"},
+                       {"o", "z"},
+                       {"i", "9"},
+                       {"x", "0"},
+                       {"y", std::to_string(next)},
+                       {"s", std::to_string(image.width)},
+                       {"v", std::to_string(rows)},
+                       {"X", "1"},
+                       {"q", "2"}};
+    EXPECT_EQ(edit.keys, keys) << name;
+    EXPECT_EQ(edit.laterKeys, std::vector<Keys>(edit.laterKeys.size(), keys)) << name;
+    // Only a single row that does not fit into one sequence takes several.
+    EXPECT_TRUE(rows == 1 || edit.laterKeys.empty()) << name << " y " << next;
+    ASSERT_GT(rows, 0) << name;
+    ASSERT_LE(next + rows, endRow) << name;
+    const auto rgb = DataOf(edit, static_cast<size_t>(rows) * image.width * 3);
+    ASSERT_TRUE(rgb) << name << " y " << next;
+    EXPECT_TRUE(*rgb == RgbRows(image, next, rows)) << name << " y " << next;
+    next = static_cast<int16_t>(next + rows);
+    chunks += edit.laterKeys.size() + 1;
+  }
+  EXPECT_EQ(next, endRow) << name;
+  EXPECT_GE(chunks, leastChunks) << name;
+}
+
+// Rows asked for beyond the picture's edges are left out; no row left means no command. Noise
+// does not compress, so the larger runs of it need several bands, and a row of the wide picture
+// needs several chunks.
+TEST(KittyGraphics, EditsTheRowsAskedForInTheRootFrame) {
+  struct Case {
+    int16_t firstRow, rowCount;
+    int16_t sentFirst, sentCount;  // a count of 0: nothing sent
+    size_t leastChunks;
+  };
+  const std::vector<Case> cases = {{8, 8, 8, 8, 1},  {0, 40, 0, 40, 3},  {39, 1, 39, 1, 1},
+                                   {-4, 8, 0, 4, 1}, {36, 10, 36, 4, 1}, {-3, 50, 0, 40, 3},
+                                   {40, 1, 0, 0, 0}, {5, 0, 0, 0, 0},    {-10, 5, 0, 0, 0},
+                                   {10, -2, 0, 0, 0}};
+  const std::vector<uint8_t> pixels = NoisePixels(64 * 40);
+  const IndexedImage image{64, 40, pixels};
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.firstRow) + " + " + std::to_string(c.rowCount);
+    std::string out;
+    AppendKittyRows(out, 9, image, c.firstRow, c.rowCount);
+    if (c.sentCount == 0) {
+      EXPECT_EQ(out, "") << name;
+      continue;
+    }
+    ExpectRowEdits(name, out, image, c.sentFirst, static_cast<int16_t>(c.sentFirst + c.sentCount),
+                   c.leastChunks);
+  }
+  const std::vector<uint8_t> widePixels = NoisePixels(3000 * 3);
+  const IndexedImage wide{3000, 3, widePixels};
+  std::string out;
+  AppendKittyRows(out, 9, wide, 0, 3);
+  ExpectRowEdits("3 rows of 3000 pixels", out, wide, 0, 3, 6);
+}
+
+TEST(KittyGraphics, SendsNothingForAPictureWithoutItsPixels) {
+  const std::vector<uint8_t> pixels(99, 1);
+  for (const IndexedImage& image :
+       {IndexedImage{0, 10, pixels}, IndexedImage{10, 0, pixels}, IndexedImage{10, 10, pixels}}) {
+    std::string out;
+    AppendKittyImage(out, 1, image, 80, 50);
+    AppendKittyRows(out, 1, image, 0, 10);
+    EXPECT_EQ(out, "") << image.width << " x " << image.height;
+  }
+}
+
+}  // namespace
