@@ -37,7 +37,7 @@ bool TakePictures(const std::string& value, Options& options) {
 
 constexpr std::array<ValueOption, 3> ValueOptions{{
     {"--colors", "auto, 24bit, 256 or 16", TakeColors},
-    {"--view", "auto, wide, full or half", TakeView},
+    {"--view", "auto, wide, full, half or pixel", TakeView},
     {"--pictures", "a folder", TakePictures},
 }};
 
@@ -91,7 +91,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  return "usage: quiet-rain [--colors auto|24bit|256|16] [--view auto|wide|full|half]\n"
+  return "usage: quiet-rain [--colors auto|24bit|256|16] [--view auto|wide|full|half|pixel]\n"
          "                  [--pictures DIR]\n"
          "       quiet-rain --help | --version\n"
          "\n"
@@ -100,9 +100,12 @@ std::string UsageText() {
          "\n"
          "Options:\n"
          "  --colors auto|24bit|256|16  the colours to use; auto asks the terminal\n"
-         "  --view auto|wide|full|half  the view of the pictures; auto takes the largest that\n"
+         "  --view auto|wide|full|half|pixel\n"
+         "                              the view of the pictures; auto takes the largest that\n"
          "                              fits (wide from 160 x 50, full from 80 x 50, half blocks\n"
-         "                              from 80 x 23)\n"
+         "                              from 80 x 23); pixel draws the VGA screen as pixels in\n"
+         "                              terminals that show sixel or kitty images, and falls\n"
+         "                              back to the others elsewhere\n"
          "  --pictures DIR              read the ten pictures (gubbe1.raw ... text3.raw) from DIR\n"
          "  -h, --help                  show this text and exit\n"
          "  -V, --version               show the version and exit\n"

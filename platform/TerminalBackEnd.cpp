@@ -28,6 +28,7 @@
 #include "pc/TimeOfDay.h"
 #include "platform/TerminalSignals.h"
 #include "terminal/ColorSupport.h"
+#include "terminal/ImageSupport.h"
 #include "terminal/TerminalReplies.h"
 #include "terminal/View.h"
 
@@ -114,10 +115,10 @@ timespec Duration(double seconds) {
   return duration;
 }
 
-// How long the colour query waits for the terminal's replies when none come at all: long enough
-// for the round trip of a remote terminal (ssh across the world takes a third of a second), and
-// only ever spent in full on a terminal that answers nothing, since every other answers DA1.
-constexpr double ColorQuerySeconds = 0.5;
+// How long the round of questions waits for the terminal's replies when none come at all: long
+// enough for the round trip of a remote terminal (ssh across the world takes a third of a second),
+// and only ever spent in full on a terminal that answers nothing, since every other answers DA1.
+constexpr double QuerySeconds = 0.5;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -171,26 +172,38 @@ TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view) {
 
   originMonotonicSeconds_ = RawMonotonicSeconds();
   timeOfDayAtOpenSeconds_ = LocalTimeOfDaySeconds();
-  ColorReplies replies;
-  if (ColorQueryWanted(colors, environment)) {
-    try {
-      replies = QueryColors();
-    } catch (const ProgramEnd&) {
-      Close();  // the terminal went away while being asked: give it back all the same
-      throw;
-    }
+  const MultiplexerEnvironment multiplexer{Environment("TERM"), Environment("TMUX"),
+                                           Environment("STY")};
+  const bool askColors = ColorQueryWanted(colors, environment);
+  const bool askImages = ImageQueryWanted(view, multiplexer);
+  const ReplyScan scan = AskAtStart(askColors, askImages, KittyQueryWanted(view, multiplexer));
+  if (askImages) {
+    images_ = DecideImageSupport(scan.images, WindowCellPixels());
   }
+  const ColorReplies replies{scan.trueColorShown};
   renderer_.emplace(DecideColorMode(colors, environment, replies), Size(), view);
   renderer_->SetRefreshTrailer(StatusRequest);
-  renderer_->SetBackgroundErase(ErasesFillWithBackground(
-      MultiplexerEnvironment{Environment("TERM"), Environment("TMUX"), Environment("STY")}));
+  renderer_->SetBackgroundErase(ErasesFillWithBackground(multiplexer));
 }
 
-// Sends the colour query and reads until the terminal's last reply, or until the limit passes
-// when nothing answers. Keys typed meanwhile go to the key queue in their order.
-ColorReplies TerminalBackEnd::QueryColors() {
-  WriteAll(ColorQuery);
-  const double untilSeconds = MonotonicSeconds() + ColorQuerySeconds;
+// The round of questions at start, where anything is to be asked; nothing answered otherwise.
+ReplyScan TerminalBackEnd::AskAtStart(bool askColors, bool askImages, bool askKitty) {
+  if (!askColors && !askImages) {
+    return ReplyScan{};
+  }
+  try {
+    return AskTerminal(StartQuery(askColors, askImages, askKitty));
+  } catch (const ProgramEnd&) {
+    Close();  // the terminal went away while being asked: give it back all the same
+    throw;
+  }
+}
+
+// Sends the round of questions and reads until the terminal's last reply, or until the limit
+// passes when nothing answers. Keys typed meanwhile go to the key queue in their order.
+ReplyScan TerminalBackEnd::AskTerminal(std::string_view query) {
+  WriteAll(query);
+  const double untilSeconds = MonotonicSeconds() + QuerySeconds;
   std::string arrived;
   ReplyScan scan;
   for (;;) {
@@ -207,7 +220,7 @@ ColorReplies TerminalBackEnd::QueryColors() {
     }
   }
   keys_.Add(scan.keyBytes, MonotonicSeconds());
-  return ColorReplies{scan.trueColorShown};
+  return scan;
 }
 
 TerminalBackEnd::~TerminalBackEnd() { Close(); }
@@ -429,6 +442,14 @@ TerminalSize TerminalBackEnd::Size() const {
                         static_cast<int16_t>(std::min<int>(size.ws_row, INT16_MAX))};
   }
   return TerminalSize{};
+}
+
+CellPixels TerminalBackEnd::WindowCellPixels() const {
+  winsize size{};
+  if (fd_ < 0 || ioctl(fd_, TIOCGWINSZ, &size) != 0) {
+    return CellPixels{};
+  }
+  return CellPixelsFromWindow(size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
 }
 
 bool TerminalBackEnd::Interactive() {

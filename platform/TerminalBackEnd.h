@@ -12,17 +12,21 @@
 
 #include "console/BackEnd.h"
 #include "terminal/ColorSupport.h"
+#include "terminal/ImageSupport.h"
 #include "terminal/KeyQueue.h"
 #include "terminal/Pacing.h"
 #include "terminal/TerminalRenderer.h"
+#include "terminal/TerminalReplies.h"
 
 class TerminalBackEnd final : public BackEnd {
  public:
   // Takes over the controlling terminal and finds its colours: `colors` when the user chose, else
   // from the environment and, where that does not settle it, from the terminal's replies to one
-  // query. The 50-row mode is shown in the view `view` where it fits, else in the largest that
-  // does. With no terminal at all, or one that cannot show the demo (TERM=dumb), writes one line
-  // on standard error and throws ProgramEnd with status 255.
+  // round of questions at start. Where `view` lets the pictures be pixels, the same round asks
+  // whether the terminal shows images and how large its cells are. The 50-row mode is shown in the
+  // view `view` where it fits, else in the largest that does. With no terminal at all, or one that
+  // cannot show the demo (TERM=dumb), writes one line on standard error and throws ProgramEnd with
+  // status 255.
   explicit TerminalBackEnd(ColorChoice colors = ColorChoice::Auto,
                            ViewChoice view = ViewChoice::Auto);
   ~TerminalBackEnd() override;
@@ -48,6 +52,11 @@ class TerminalBackEnd final : public BackEnd {
   std::string ReadInput();
   void WriteOutput(std::string_view bytes);
   TerminalSize Size() const;
+  // What the terminal was found to offer for images at start: no protocol where it was not asked
+  // (a character view chosen, GNU screen, the Linux console) or offers none.
+  ImageSupport Images() const { return images_; }
+  // The size of a cell in pixels as the terminal's window size tells it now; 0 where unknown.
+  CellPixels WindowCellPixels() const;
   // How many refreshes were shown, how many bytes they wrote, and how many were held back for a
   // slow terminal, for the benchmarks.
   size_t Refreshes() const { return refreshes_; }
@@ -56,7 +65,8 @@ class TerminalBackEnd final : public BackEnd {
 
  private:
   [[noreturn]] void NoTerminal(const char* what);
-  ColorReplies QueryColors();
+  ReplyScan AskAtStart(bool askColors, bool askImages, bool askKitty);
+  ReplyScan AskTerminal(std::string_view query);
   [[noreturn]] void HangUp();
   void SetModes(const termios& modes);
   void WriteAll(std::string_view bytes);
@@ -79,6 +89,7 @@ class TerminalBackEnd final : public BackEnd {
   size_t refreshBytes_ = 0;
   size_t heldBack_ = 0;
   PacingState pacing_{};
+  ImageSupport images_{};
   std::optional<TerminalRenderer> renderer_;  // made once the terminal's size is known
   KeyQueue keys_{0};                          // the monotonic clock starts at the opening
 };

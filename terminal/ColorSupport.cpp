@@ -37,9 +37,11 @@ ColorMode DecideColorMode(ColorChoice choice, const ColorEnvironment& environmen
 
 bool TerminalIsDumb(const ColorEnvironment& environment) { return environment.term == "dumb"; }
 
+bool InsideGnuScreen(const MultiplexerEnvironment& environment) {
+  return environment.tmux.empty() &&
+         (!environment.screenSession.empty() || environment.term.starts_with("screen"));
+}
+
 bool ErasesFillWithBackground(const MultiplexerEnvironment& environment) {
-  if (!environment.tmux.empty()) {
-    return true;
-  }
-  return environment.screenSession.empty() && !environment.term.starts_with("screen");
+  return !InsideGnuScreen(environment);
 }

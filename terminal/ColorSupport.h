@@ -52,8 +52,12 @@ ColorMode DecideColorMode(ColorChoice choice, const ColorEnvironment& environmen
 // A terminal that cannot move its cursor or show colours (TERM=dumb): the demo cannot be shown.
 bool TerminalIsDumb(const ColorEnvironment& environment);
 
+// Whether the demo's bytes go to GNU screen rather than to a terminal: STY, or a TERM of "screen"
+// outside tmux (tmux, which also names itself "screen" in older set-ups, is the one that reads them
+// when both are there, nested).
+bool InsideGnuScreen(const MultiplexerEnvironment& environment);
+
 // Whether the terminal fills the cells it erases with the current background colour, as xterm,
 // tmux and most terminals do, so that a run of blanks may be erased instead of written. GNU screen
-// erases to its default background unless told otherwise, so it is known by STY or by a TERM of
-// "screen" outside tmux (tmux, which also names itself "screen" in older set-ups, does fill).
+// erases to its default background unless told otherwise.
 bool ErasesFillWithBackground(const MultiplexerEnvironment& environment);

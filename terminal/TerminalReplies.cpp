@@ -1,11 +1,29 @@
-// Reading the replies to the colour query.
+// The round of questions at start and the reading of its replies.
 #include "terminal/TerminalReplies.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace {
 
 constexpr std::string_view StringTerminator = "\x1b\\";
+
+// kitty's graphics protocol asked whether it would take a one-pixel image (a=q: only asked, never
+// shown), under an id of its own so that its answer is known.
+constexpr std::string_view KittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr std::string_view KittyAnswerOk = "Gi=31;OK";
+constexpr std::string_view CellSizeQuery = "\x1b[16t";
+constexpr std::string_view CellSizeReplyStart = "\x1b[6;";
+constexpr std::string_view ColorQueries = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+constexpr std::string_view DeviceAttributesQuery = "\x1b[c";
+
+// The device attribute that stands for sixel graphics in a DA1 reply.
+constexpr int SixelAttribute = 4;
+// DA1 replies of the VT220 and later (62, 63, 64, 65) list attributes after the device's class;
+// in the older forms the numbers after the class are option bits (VT100 "1;4": the ReGIS graphics
+// option) or the class itself is 4 (the VT132), so a 4 there means no sixel.
+constexpr int FirstClassWithAttributes = 62;
 
 // The forms in which terminals report 24-bit colour 1, 2, 3: xterm with the colon form and an
 // empty colour-space field, kitty without it, and the older semicolon form.
@@ -24,6 +42,21 @@ bool ShowsTrueColor(std::string_view body) {
   return false;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number at `at` in `text`, held at INT16_MAX, and `at` moved past it; -1 and `at`
+// unmoved where no digit stands there.
+int ReadNumber(std::string_view text, size_t& at) {
+  if (at >= text.size() || !IsDigit(text[at])) {
+    return -1;
+  }
+  int value = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    value = std::min(value * 10 + (text[at] - '0'), static_cast<int>(INT16_MAX));
+  }
+  return value;
+}
+
 // The length of a DA1 reply "ESC [ ? digits and semicolons c" at the front of `bytes`, or 0.
 size_t DeviceAttributesLength(std::string_view bytes) {
   if (!bytes.starts_with("\x1b[?")) {
@@ -34,32 +67,103 @@ size_t DeviceAttributesLength(std::string_view bytes) {
     if (c == 'c') {
       return i + 1;
     }
-    if ((c < '0' || c > '9') && c != ';') {
+    if (!IsDigit(c) && c != ';') {
       return 0;
     }
   }
   return 0;
 }
 
+// Whether the parameters of a DA1 reply ("64;1;2;6;9;15;16;17;18;21;22;28") list sixel graphics.
+bool ListsSixel(std::string_view parameters) {
+  size_t at = 0;
+  if (ReadNumber(parameters, at) < FirstClassWithAttributes) {
+    return false;
+  }
+  while (at < parameters.size()) {
+    ++at;  // the semicolon
+    if (ReadNumber(parameters, at) == SixelAttribute) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The length of a cell size reply "ESC [ 6 ; height ; width t" at the front of `bytes`, or 0;
+// `cell` takes its figures.
+size_t CellSizeLength(std::string_view bytes, CellPixels& cell) {
+  if (!bytes.starts_with(CellSizeReplyStart)) {
+    return 0;
+  }
+  size_t at = CellSizeReplyStart.size();
+  const int height = ReadNumber(bytes, at);
+  if (height < 0 || at >= bytes.size() || bytes[at] != ';') {
+    return 0;
+  }
+  ++at;
+  const int width = ReadNumber(bytes, at);
+  if (width < 0 || at >= bytes.size() || bytes[at] != 't') {
+    return 0;
+  }
+  cell = CellPixels{static_cast<int16_t>(width), static_cast<int16_t>(height)};
+  return at + 1;
+}
+
+// Takes the control string (DCS or APC) at the front of `rest` into `scan`; its length, or 0 when
+// it is cut off.
+size_t TakeControlString(std::string_view rest, ReplyScan& scan) {
+  const size_t end = rest.find(StringTerminator);
+  if (end == std::string_view::npos) {
+    return 0;
+  }
+  const std::string_view body = rest.substr(2, end - 2);
+  if (rest[1] == 'P') {
+    scan.trueColorShown = scan.trueColorShown || ShowsTrueColor(body);
+  } else {
+    // Any other answer to this id (ENOENT, EINVAL and the like) is a no.
+    scan.images.kittyAnswered = scan.images.kittyAnswered || body == KittyAnswerOk;
+  }
+  return end + StringTerminator.size();
+}
+
 }  // namespace
+
+std::string StartQuery(bool askColors, bool askImages, bool askKitty) {
+  std::string query;
+  if (askImages && askKitty) {
+    query += KittyQuery;
+  }
+  if (askImages) {
+    query += CellSizeQuery;
+  }
+  if (askColors) {
+    query += ColorQueries;
+  }
+  query += DeviceAttributesQuery;
+  return query;
+}
 
 ReplyScan ScanReplies(std::string_view bytes) {
   ReplyScan scan;
   size_t i = 0;
   while (i < bytes.size()) {
     const std::string_view rest = bytes.substr(i);
-    if (rest.starts_with("\x1bP")) {
-      const size_t end = rest.find(StringTerminator);
-      if (end == std::string_view::npos) {
+    if (rest.starts_with("\x1bP") || rest.starts_with("\x1b_")) {
+      const size_t length = TakeControlString(rest, scan);
+      if (length == 0) {
         scan.keyBytes += rest;  // cut off: the rest may still come
         break;
       }
-      scan.trueColorShown = scan.trueColorShown || ShowsTrueColor(rest.substr(2, end - 2));
-      i += end + StringTerminator.size();
+      i += length;
       continue;
     }
     if (const size_t length = DeviceAttributesLength(rest); length > 0) {
       scan.sentinelSeen = true;
+      scan.images.sixelListed = scan.images.sixelListed || ListsSixel(rest.substr(3, length - 4));
+      i += length;
+      continue;
+    }
+    if (const size_t length = CellSizeLength(rest, scan.images.reportedCell); length > 0) {
       i += length;
       continue;
     }

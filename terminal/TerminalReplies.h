@@ -1,20 +1,26 @@
-// The one query the demo sends a terminal at start, and the reading of its replies out of the
-// bytes that come back, where keys the viewer typed meanwhile may stand before, between and after
-// them. Pure: bytes in, replies and key bytes out.
+// The one round of questions the demo sends a terminal at start, and the reading of its replies
+// out of the bytes that come back, where keys the viewer typed meanwhile may stand before, between
+// and after them. Pure: bytes in, replies and key bytes out.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// Sets a 24-bit colour and asks for the SGR state back (DECRQSS), which a terminal that keeps
-// 24-bit colours reports with the same colour; resets the attributes; then asks for the primary
-// device attributes (DA1), which every terminal answers, so that its reply closes the round.
-constexpr std::string_view ColorQuery = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
+#include "terminal/ImageSupport.h"
+
+// The round: the questions asked for, then the primary device attributes (DA1), which every
+// terminal answers, so that its reply closes the round; it also lists sixel graphics where the
+// terminal has them. Colours: sets a 24-bit colour and asks for the SGR state back (DECRQSS),
+// which a terminal that keeps 24-bit colours reports with the same colour, and resets the
+// attributes. Images: the kitty graphics query where `askKitty` (an APC, which some terminals and
+// multiplexers do not ignore), and the size of a cell in pixels (ESC [ 16 t).
+std::string StartQuery(bool askColors, bool askImages, bool askKitty);
 
 struct ReplyScan {
   std::string keyBytes;         // everything that is no reply, in its order
   bool sentinelSeen = false;    // the DA1 reply came: no more replies to wait for
   bool trueColorShown = false;  // the DECRQSS reply holds the colour 1, 2, 3 in 24 bits
+  ImageReplies images{};        // what the DA1, kitty and cell size replies said
 };
 
 // Takes the replies out of `bytes`. A reply cut off at the end stays in `keyBytes`, where the key

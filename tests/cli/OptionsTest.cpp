@@ -117,19 +117,22 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"--view wide", {"--view", "wide"}, ViewOf(ViewChoice::Wide), ""},
         OptionsCase{"--view=full", {"--view=full"}, ViewOf(ViewChoice::Full), ""},
         OptionsCase{"--view half", {"--view", "half"}, ViewOf(ViewChoice::HalfBlock), ""},
+        OptionsCase{"--view pixel", {"--view", "pixel"}, ViewOf(ViewChoice::Pixel), ""},
         OptionsCase{"--view auto after another", {"--view=half", "--view", "auto"}, Options{}, ""},
         OptionsCase{"view missing value",
                     {"--colors", "16", "--view"},
                     Options{},
-                    "quiet-rain: --view needs a value: auto, wide, full or half" + SeeHelp},
-        OptionsCase{"view that does not exist",
-                    {"--view", "pixel"},
-                    Options{},
-                    "quiet-rain: --view takes auto, wide, full or half, not 'pixel'" + SeeHelp},
-        OptionsCase{"view name in capitals",
-                    {"--view=WIDE"},
-                    Options{},
-                    "quiet-rain: --view takes auto, wide, full or half, not 'WIDE'" + SeeHelp},
+                    "quiet-rain: --view needs a value: auto, wide, full, half or pixel" + SeeHelp},
+        OptionsCase{
+            "view that does not exist",
+            {"--view", "sixel"},
+            Options{},
+            "quiet-rain: --view takes auto, wide, full, half or pixel, not 'sixel'" + SeeHelp},
+        OptionsCase{
+            "view name in capitals",
+            {"--view=WIDE"},
+            Options{},
+            "quiet-rain: --view takes auto, wide, full, half or pixel, not 'WIDE'" + SeeHelp},
         OptionsCase{
             "--pictures DIR", {"--pictures", "/usr/share/x"}, PicturesIn("/usr/share/x"), ""},
         OptionsCase{
@@ -166,9 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Options, TheUsageNamesEveryOptionTheKeysAndThePictureFolders) {
   const std::string usage = UsageText();
-  for (const char* part :
-       {"--colors auto|24bit|256|16", "--view auto|wide|full|half", "--pictures DIR", "-h, --help",
-        "-V, --version", "Enter your choise:", "../share/quiet-rain", "current directory"}) {
+  for (const char* part : {"--colors auto|24bit|256|16", "--view auto|wide|full|half|pixel",
+                           "--pictures DIR", "-h, --help", "-V, --version",
+                           "Enter your choise:", "../share/quiet-rain", "current directory"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(VersionText(), "quiet-rain 1.0.0");

@@ -1,7 +1,7 @@
-// The colour query at start, end to end: the real demo binary on a pseudo-terminal that answers
-// as a given terminal would (or not at all), the colour tier read back from the SGR sequences it
-// draws with, keys typed during the query, and the starts that are refused before the terminal is
-// touched (TERM=dumb, a wrong command line).
+// The round of questions at start, end to end: the real demo binary on a pseudo-terminal that
+// answers as a given terminal would (or not at all), the questions asked where they are wanted, the
+// colour tier read back from the SGR sequences it draws with, keys typed during the round, and the
+// starts that are refused before the terminal is touched (TERM=dumb, a wrong command line).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -23,9 +23,20 @@
 namespace {
 
 // Spelt out here rather than taken from the demo's headers: these are the bytes a terminal gets,
-// and the replies below answer exactly them (a 24-bit colour 1, 2, 3, DECRQSS for SGR, DA1).
-constexpr std::string_view Query = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
-constexpr std::string_view QueryRequest = "\x1bP$qm";
+// and the replies below answer exactly them: kitty's graphics query, the cell size in pixels, a
+// 24-bit colour 1, 2, 3 with DECRQSS for SGR, and DA1, which closes every round.
+const std::string KittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+const std::string CellQuery = "\x1b[16t";
+const std::string ColorQuestions = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+const std::string Da1Query = "\x1b[c";
+const std::string FullRound = KittyQuery + CellQuery + ColorQuestions + Da1Query;
+// Where kitty's query may not go (tmux).
+const std::string RoundWithoutKitty = CellQuery + ColorQuestions + Da1Query;
+// Where the colours are settled (COLORTERM, --colors) and the images are not.
+const std::string ImageRound = KittyQuery + CellQuery + Da1Query;
+// Where no image is to be shown (a character view chosen, GNU screen, the Linux console).
+const std::string ColorRound = ColorQuestions + Da1Query;
+const std::string NoRound;
 
 constexpr std::string_view Menu = "Enter your choise:";
 constexpr std::string_view EnterAlternate = "\x1b[?1049h";
@@ -49,6 +60,13 @@ constexpr char KittySgr[] = "\x1bP1$r38:2:1:2:3m\x1b\\";
 constexpr char KittyDa1[] = "\x1b[?62;c";
 constexpr char XtermJsSgr[] = "\x1bP1$r0m\x1b\\";
 constexpr char XtermJsDa1[] = "\x1b[?1;2c";
+// The image replies, as measured: kitty 0.26.5's answer and cell size, xterm 379 -ti vt340's DA1
+// with sixel, and mlterm 3.9.0's whole answer.
+constexpr char KittyOk[] = "\x1b_Gi=31;OK\x1b\\";
+constexpr char KittyCell[] = "\x1b[6;18;9t";
+constexpr char Vt340Da1[] = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+constexpr char MltermAnswer[] =
+    "\x1b[6;19;10t\x1bP1$r0;38;5;16m\x1b\\\x1b[?63;1;2;3;4;6;7;15;18;22;29c";
 
 double Now() {
   timespec now{};
@@ -190,12 +208,22 @@ void ExpectOnlyTheMenu(const std::string& output) {
   }
 }
 
+// Each question stands in the output before the menu exactly when the round holds it.
+void ExpectOnlyTheseQuestions(const std::string& beforeMenu, const std::string& round) {
+  for (const std::string& question : {KittyQuery, CellQuery, ColorQuestions, Da1Query}) {
+    const bool asked = beforeMenu.find(question) != std::string::npos;
+    const bool wanted = round.find(question) != std::string::npos;
+    EXPECT_EQ(asked, wanted) << (wanted ? "not asked: " : "asked although not wanted: ")
+                             << question.substr(1);
+  }
+}
+
 struct ColorCase {
   const char* name;
   std::optional<std::string> term;
   std::vector<std::string> environment;
   std::vector<std::string> arguments;
-  bool queried;
+  std::string round;  // the questions the demo sends: NoRound for none
   // Written once the query has come and at least 10 ms have passed since the start, each piece
   // 10 ms after the one before; empty for a terminal that answers nothing.
   std::vector<std::string> answer;
@@ -229,10 +257,11 @@ TEST_P(ColorTier, DrawsInTheTierTheTerminalEarned) {
 
   size_t queryEnd = 0;
   double querySeen = 0;
-  if (c.queried) {
-    ASSERT_TRUE(pty.WaitForOutput(Query, StartSeconds)) << "no query; output: " << pty.Output();
+  const bool queried = !c.round.empty();
+  if (queried) {
+    ASSERT_TRUE(pty.WaitForOutput(c.round, StartSeconds)) << "no round; output: " << pty.Output();
     querySeen = Now();
-    queryEnd = pty.Output().find(Query) + Query.size();
+    queryEnd = pty.Output().find(c.round) + c.round.size();
     SleepUntil(start + c.answerAtSeconds);
     for (size_t piece = 0; piece < c.answer.size(); ++piece) {
       if (piece > 0) {
@@ -250,8 +279,9 @@ TEST_P(ColorTier, DrawsInTheTierTheTerminalEarned) {
   const double menuSeen = Now();
   ASSERT_TRUE(menuShown) << "no menu; output: " << pty.Output();
   const std::string& output = pty.Output();
-  if (c.queried) {
-    EXPECT_LT(output.find(Query), output.find(Menu)) << "the query came after the menu";
+  ExpectOnlyTheseQuestions(output.substr(0, output.find(Menu)), c.round);
+  if (queried) {
+    EXPECT_LT(output.find(c.round), output.find(Menu)) << "the round came after the menu";
     if (!AnswerCloses(c)) {
       EXPECT_GE(menuSeen - start, QueryLimitSeconds)
           << "the terminal had no time to answer: menu after " << menuSeen - start << " s";
@@ -262,9 +292,6 @@ TEST_P(ColorTier, DrawsInTheTierTheTerminalEarned) {
           << "the answer did not end the wait: menu " << menuSeen - querySeen
           << " s after the query";
     }
-  } else {
-    EXPECT_EQ(output.find(QueryRequest), std::string::npos) << "asked although told";
-    EXPECT_EQ(output.find("\x1b[c"), std::string::npos) << "asked although told";
   }
 
   if (!c.keyInAnswer) {
@@ -286,14 +313,14 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, ColorTier,
     ::testing::Values(
         ColorCase{
-            "Silent256Color", "xterm-256color", None, None, true, {}, false, Tier::Indexed256},
-        ColorCase{"SilentXterm", "xterm", None, None, true, {}, false, Tier::Ansi16},
-        ColorCase{"SilentNoTerm", std::nullopt, None, None, true, {}, false, Tier::Ansi16},
+            "Silent256Color", "xterm-256color", None, None, FullRound, {}, false, Tier::Indexed256},
+        ColorCase{"SilentXterm", "xterm", None, None, FullRound, {}, false, Tier::Ansi16},
+        ColorCase{"SilentNoTerm", std::nullopt, None, None, FullRound, {}, false, Tier::Ansi16},
         ColorCase{"Xterm",
                   "xterm-256color",
                   None,
                   None,
-                  true,
+                  FullRound,
                   {std::string(XtermSgr) + XtermDa1},
                   false,
                   Tier::TrueColor},
@@ -301,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "xterm",
                   None,
                   None,
-                  true,
+                  FullRound,
                   {std::string(XtermSgr) + XtermDa1},
                   false,
                   Tier::TrueColor},
@@ -309,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "xterm-kitty",
                   None,
                   None,
-                  true,
+                  FullRound,
                   {std::string(KittySgr) + KittyDa1},
                   false,
                   Tier::TrueColor},
@@ -317,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "xterm-256color",
                   None,
                   None,
-                  true,
+                  FullRound,
                   {std::string(XtermJsSgr) + XtermJsDa1},
                   false,
                   Tier::Indexed256},
@@ -326,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "xterm-256color",
                   None,
                   None,
-                  true,
+                  FullRound,
                   {std::string(XtermSgr) + XtermDa1},
                   false,
                   Tier::TrueColor,
@@ -336,18 +363,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "xterm-256color",
                   None,
                   None,
-                  true,
+                  FullRound,
                   {"\x1bP1$r0;38:2:", ":1:2:3m\x1b", std::string("\\") + XtermDa1},
                   false,
                   Tier::TrueColor},
         // Keys typed during the query: before any reply, and between the replies.
-        ColorCase{
-            "KeyBeforeSilence", "xterm-256color", None, None, true, {"2"}, true, Tier::Indexed256},
+        ColorCase{"KeyBeforeSilence",
+                  "xterm-256color",
+                  None,
+                  None,
+                  FullRound,
+                  {"2"},
+                  true,
+                  Tier::Indexed256},
         ColorCase{"KeyBeforeXterm",
                   "xterm-256color",
                   None,
                   None,
-                  true,
+                  FullRound,
                   {"2", std::string(XtermSgr) + XtermDa1},
                   true,
                   Tier::TrueColor},
@@ -355,33 +388,124 @@ INSTANTIATE_TEST_SUITE_P(
                   "xterm-256color",
                   None,
                   None,
-                  true,
+                  FullRound,
                   {std::string(XtermSgr) + "2" + XtermDa1},
                   true,
                   Tier::TrueColor},
-        // What the environment or the command line settles is not asked.
+        // What the environment or the command line settles is not asked; the images still are.
         ColorCase{"ColorTermTruecolor",
                   "xterm-256color",
                   {"COLORTERM=truecolor"},
                   None,
-                  false,
+                  ImageRound,
                   {},
                   false,
                   Tier::TrueColor},
-        ColorCase{"TermDirect", "xterm-direct", None, None, false, {}, false, Tier::TrueColor},
-        ColorCase{
-            "Forced16", "xterm-256color", None, {"--colors", "16"}, false, {}, false, Tier::Ansi16},
-        ColorCase{
-            "Forced256", "xterm", None, {"--colors", "256"}, false, {}, false, Tier::Indexed256},
+        ColorCase{"TermDirect", "xterm-direct", None, None, ImageRound, {}, false, Tier::TrueColor},
+        ColorCase{"Forced16",
+                  "xterm-256color",
+                  None,
+                  {"--colors", "16"},
+                  ImageRound,
+                  {},
+                  false,
+                  Tier::Ansi16},
+        ColorCase{"Forced256",
+                  "xterm",
+                  None,
+                  {"--colors", "256"},
+                  ImageRound,
+                  {},
+                  false,
+                  Tier::Indexed256},
         // A 24-bit COLORTERM loses to the user's choice too.
         ColorCase{"Forced256OverTruecolor",
                   "xterm",
                   {"COLORTERM=truecolor"},
                   {"--colors=256"},
-                  false,
+                  ImageRound,
                   {},
                   false,
-                  Tier::Indexed256}),
+                  Tier::Indexed256},
+        // The image replies are replies too: kitty's whole round, xterm -ti vt340 and mlterm as
+        // measured, and a key typed between two of them.
+        ColorCase{"KittyWholeRound",
+                  "xterm-kitty",
+                  None,
+                  None,
+                  FullRound,
+                  {std::string(KittyOk) + KittyCell + KittySgr + KittyDa1},
+                  false,
+                  Tier::TrueColor},
+        ColorCase{"KittyInPieces",
+                  "xterm-kitty",
+                  None,
+                  None,
+                  FullRound,
+                  {"\x1b_Gi=31;O", "K\x1b\\\x1b[6;18", std::string(";9t") + KittySgr + KittyDa1},
+                  false,
+                  Tier::TrueColor},
+        ColorCase{"XtermVt340",
+                  "xterm",
+                  None,
+                  None,
+                  FullRound,
+                  {std::string(XtermSgr) + Vt340Da1},
+                  false,
+                  Tier::TrueColor},
+        ColorCase{"Mlterm", "mlterm", None, None, FullRound, {MltermAnswer}, false, Tier::Ansi16},
+        ColorCase{"KeyAmidKitty",
+                  "xterm-kitty",
+                  None,
+                  None,
+                  FullRound,
+                  {std::string(KittyOk) + "2" + KittyCell + KittySgr + KittyDa1},
+                  true,
+                  Tier::TrueColor},
+        // The pixel view asks as auto does; a character view chosen asks nothing about images.
+        ColorCase{"PixelView",
+                  "xterm",
+                  None,
+                  {"--view", "pixel"},
+                  FullRound,
+                  {std::string(XtermSgr) + Vt340Da1},
+                  false,
+                  Tier::TrueColor},
+        ColorCase{"HalfView",
+                  "xterm",
+                  None,
+                  {"--view=half"},
+                  ColorRound,
+                  {std::string(XtermSgr) + XtermDa1},
+                  false,
+                  Tier::TrueColor},
+        ColorCase{"Forced16FullView",
+                  "xterm-256color",
+                  None,
+                  {"--colors", "16", "--view", "full"},
+                  NoRound,
+                  {},
+                  false,
+                  Tier::Ansi16},
+        // tmux would take kitty's query for a pane title; GNU screen and the Linux console are
+        // not asked about images at all.
+        ColorCase{"Tmux",
+                  "tmux-256color",
+                  {"TMUX=/tmp/tmux-0/default,1,0"},
+                  None,
+                  RoundWithoutKitty,
+                  {"\x1b[?1;2c"},
+                  false,
+                  Tier::Indexed256},
+        ColorCase{"GnuScreen",
+                  "screen",
+                  {"STY=1234.pts-0.host"},
+                  None,
+                  ColorRound,
+                  {"\x1b[?1;2c"},
+                  false,
+                  Tier::Ansi16},
+        ColorCase{"LinuxConsole", "linux", None, None, ColorRound, {}, false, Tier::Ansi16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {

@@ -45,7 +45,7 @@ void PaintFrame(int k) {
 int PresentFrames(const std::string& report) {
   std::unique_ptr<TerminalBackEnd> terminal;
   try {
-    terminal = OpenTerminalBackEnd(ColorChoice::Ansi16);
+    terminal = OpenTerminalBackEnd(ColorChoice::Ansi16, ViewChoice::Full);
     OpenConsole(*terminal);
     PrepareBlockScreen();
     const double start = Now();

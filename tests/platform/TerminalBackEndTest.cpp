@@ -1,10 +1,12 @@
 // The terminal back end inside a child process on a pseudo-terminal: crashes of every kind give
 // the terminal back before the process dies by its signal, a stalled terminal cannot hold the
 // program forever while a slow one goes on, the sleep wakes for keys only when asked to and for a
-// resize always, and a long stream of keys arrives whole and in order.
+// resize always, a long stream of keys arrives whole and in order, and what the round of questions
+// at start finds out about images is kept.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -23,6 +25,8 @@
 #include "console/Console.h"
 #include "console/ProgramEnd.h"
 #include "platform/TerminalBackEnd.h"
+#include "terminal/ImageSupport.h"
+#include "tests/support/ImageText.h"
 #include "tests/support/Pty.h"
 
 namespace {
@@ -35,13 +39,15 @@ double Now() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The children open the back end in 16 colours, so that no colour query stands between the
-// opening and what each test does with the terminal.
+// The children open the back end in 16 colours and the full view (which an 80 x 50 terminal gets
+// anyway), so that no question stands between the opening and what each test does with the
+// terminal.
 
 // In the child: the back end opened and the terminal put on the alternate screen, as the block
 // scenes leave it.
 std::unique_ptr<TerminalBackEnd> OpenOnAlternateScreen() {
-  std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16);
+  std::unique_ptr<TerminalBackEnd> backEnd =
+      OpenTerminalBackEnd(ColorChoice::Ansi16, ViewChoice::Full);
   TextScreen screen;
   screen.rows = BlockRows;
   backEnd->Show(screen, false);
@@ -97,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Crashes, Crash,
 TEST(TerminalBackEnd, StalledTerminalEndsTheWriteInBoundedTime) {
   PtyOptions options;
   options.childMain = []() {
-    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16);
+    const std::unique_ptr<TerminalBackEnd> backEnd =
+        OpenTerminalBackEnd(ColorChoice::Ansi16, ViewChoice::Full);
     const std::string frame(1 << 20, 'x');
     int status = 0;
     try {
@@ -130,7 +137,8 @@ TEST(TerminalBackEnd, SlowOrPausedTerminalIsNotTakenForAStalledOne) {
   constexpr size_t FrameBytes = 1 << 20;
   PtyOptions options;
   options.childMain = []() {
-    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16);
+    const std::unique_ptr<TerminalBackEnd> backEnd =
+        OpenTerminalBackEnd(ColorChoice::Ansi16, ViewChoice::Full);
     int status = 0;
     try {
       backEnd->WriteOutput(std::string(FrameBytes, 'x'));
@@ -197,7 +205,8 @@ TEST(TerminalBackEnd, SignalWhileTheTerminalIsStalledStillEndsPromptly) {
 TEST(TerminalBackEnd, SleepWakesForKeysOnlyWhenAskedAndForAResize) {
   PtyOptions options;
   options.childMain = []() {
-    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16);
+    const std::unique_ptr<TerminalBackEnd> backEnd =
+        OpenTerminalBackEnd(ColorChoice::Ansi16, ViewChoice::Full);
     int failures = 0;
     std::fputs("ready\n", stderr);
     // Wait for the test's key, then leave it unread.
@@ -247,7 +256,8 @@ TEST(TerminalBackEnd, ALongStreamOfKeysGivesEveryKeyOnceInOrder) {
   typed += '\r';  // Enter, the last key: the child stops there
   PtyOptions options;
   options.childMain = []() {
-    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16);
+    const std::unique_ptr<TerminalBackEnd> backEnd =
+        OpenTerminalBackEnd(ColorChoice::Ansi16, ViewChoice::Full);
     std::string keys;
     try {
       OpenConsole(*backEnd);
@@ -300,5 +310,75 @@ TEST(TerminalBackEnd, CloseTwiceGivesTheTerminalBackOnce) {
   ASSERT_NE(leave, std::string::npos);
   EXPECT_EQ(output.find("\x1b[?1049l", leave + 1), std::string::npos) << "restored twice";
 }
+
+struct ImageCase {
+  const char* name;
+  ViewChoice view;
+  int xpixel;
+  int ypixel;
+  std::string answer;  // sent once the round has come; empty for no round
+  std::string found;   // Images() as "protocol WxH"
+};
+
+void PrintTo(const ImageCase& c, std::ostream* out) { *out << c.name; }
+
+class Images : public ::testing::TestWithParam<ImageCase> {};
+
+// The back end keeps what the round at start found, from the replies and the window's pixels, and
+// reads the window's pixels anew whenever asked: here after the child set them itself, as a
+// terminal does when its font changes.
+TEST_P(Images, AreFoundAtStartAndTheWindowIsReadAnew) {
+  const ImageCase& c = GetParam();
+  PtyOptions options;
+  options.xpixel = c.xpixel;
+  options.ypixel = c.ypixel;
+  options.stderrToFile = true;
+  options.childMain = [view = c.view]() {
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenTerminalBackEnd(ColorChoice::Ansi16, view);
+    const ImageSupport images = backEnd->Images();
+    const CellPixels before = backEnd->WindowCellPixels();
+    winsize larger{50, 80, 1600, 1800};
+    const int terminal = open("/dev/tty", O_RDWR);
+    ioctl(terminal, TIOCSWINSZ, &larger);
+    close(terminal);
+    const CellPixels after = backEnd->WindowCellPixels();
+    backEnd->Close();
+    std::fprintf(stderr, "%s %s, window %s then %s\n", ProtocolName(images.protocol),
+                 CellText(images.cell).c_str(), CellText(before).c_str(), CellText(after).c_str());
+    return 0;
+  };
+  PtyProcess pty(options);
+  if (!c.answer.empty()) {
+    ASSERT_TRUE(pty.WaitForOutput("\x1b[c", 5.0)) << "no round";
+    ASSERT_TRUE(pty.Send(c.answer));
+  }
+  const std::optional<int> status = pty.WaitForExit(5.0);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
+  EXPECT_EQ(pty.Output().find("\x1b[c") != std::string::npos, !c.answer.empty()) << "the round";
+  std::ifstream file(pty.StderrFile(), std::ios::binary);
+  const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string window =
+      c.xpixel == 0 ? "0x0"
+                    : CellText(CellPixelsFromWindow(80, 50, static_cast<uint16_t>(c.xpixel),
+                                                    static_cast<uint16_t>(c.ypixel)));
+  EXPECT_EQ(line, c.found + ", window " + window + " then 20x36\n");
+}
+
+// The replies as measured (xterm 379, its -ti vt340, mlterm 3.9.0, kitty 0.26.5), without the
+// colour question's, which --colors 16 leaves out.
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, Images,
+    ::testing::Values(ImageCase{"Kitty", ViewChoice::Auto, 720, 900,
+                                "\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?62;c", "kitty 9x18"},
+                      ImageCase{"MltermWithoutWindowPixels", ViewChoice::Pixel, 0, 0,
+                                "\x1b[6;19;10t\x1b[?63;1;2;3;4;6;7;15;18;22;29c", "sixel 10x19"},
+                      ImageCase{"XtermVt340", ViewChoice::Auto, 484, 654,
+                                "\x1b[?63;1;2;4;6;9;15;16;22;28c", "sixel 6x13"},
+                      ImageCase{"Xterm", ViewChoice::Auto, 484, 654,
+                                "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "none 6x13"},
+                      // A character view chosen: nothing is asked.
+                      ImageCase{"FullViewChosen", ViewChoice::Full, 720, 900, "", "none 0x0"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

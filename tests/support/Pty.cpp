@@ -47,7 +47,7 @@ std::vector<std::string> DemoEnvironment(const PtyOptions& options) {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
     if (text.starts_with("TERM=") || text.starts_with("COLORTERM=") || text.starts_with("LINES=") ||
-        text.starts_with("COLUMNS=")) {
+        text.starts_with("COLUMNS=") || text.starts_with("TMUX=") || text.starts_with("STY=")) {
       continue;
     }
     entries.emplace_back(text);
@@ -260,6 +260,8 @@ PtyProcess::PtyProcess(const PtyOptions& options)
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
+  size.ws_xpixel = static_cast<unsigned short>(options.xpixel);
+  size.ws_ypixel = static_cast<unsigned short>(options.ypixel);
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
     throw std::runtime_error(std::string("openpty failed: ") + std::strerror(errno));

@@ -16,7 +16,11 @@
 struct PtyOptions {
   int rows = 50;
   int columns = 80;
-  // Extra environment entries, "NAME=value"; COLORTERM is unset unless given here.
+  // The window's size in pixels, as a terminal that knows its font tells it; 0 where unknown.
+  int xpixel = 0;
+  int ypixel = 0;
+  // Extra environment entries, "NAME=value"; COLORTERM, TMUX and STY (which tell a multiplexer)
+  // are unset unless given here, so that a test runs alike inside tmux or GNU screen.
   std::vector<std::string> environment;
   // The demo's TERM; nullopt leaves TERM unset.
   std::optional<std::string> term = "xterm-256color";

@@ -1,11 +1,14 @@
-// The replies to the colour query read out of the input: the answers of real terminals, keys typed
-// around them, replies cut off, and the query answered by libvterm itself.
+// The replies to the round of questions at start read out of the input: the answers of real
+// terminals, keys typed around them, replies cut off, the round as each set of questions builds it,
+// and the round answered by libvterm itself.
 #include "terminal/TerminalReplies.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <vterm.h>
@@ -35,6 +38,7 @@ struct ReplyCase {
   std::string keyBytes;
   bool sentinelSeen;
   bool trueColorShown;
+  ImageReplies images = {};
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
@@ -44,6 +48,18 @@ const std::string XtermDa1 = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 const std::string KittyRqss = "\x1bP1$r38:2:1:2:3m\x1b\\";
 const std::string KittyDa1 = "\x1b[?62;c";
 const std::string ShortDa1 = "\x1b[?1;2c";
+// Measured under Xvfb: xterm 379 -ti vt340 (with and without allowWindowOps, which lets it answer
+// ESC [ 16 t) and mlterm 3.9.0, each to the whole round.
+const std::string Vt340Da1 = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+const std::string XtermCell = "\x1b[6;13;6t";
+const std::string MltermReplies =
+    "\x1b[6;19;10t\x1bP1$r0;38;5;16m\x1b\\\x1b[?63;1;2;3;4;6;7;15;18;22;29c";
+// kitty 0.26.5's answers to the graphics query and to ESC [ 16 t, measured the same way.
+const std::string KittyOk = "\x1b_Gi=31;OK\x1b\\";
+const std::string KittyCell = "\x1b[6;18;9t";
+const std::string KittyRound = KittyOk + KittyCell + KittyRqss + KittyDa1;
+
+constexpr ImageReplies SixelOnly{true, false, {}};
 
 class Replies : public testing::TestWithParam<ReplyCase> {};
 
@@ -53,6 +69,9 @@ TEST_P(Replies, AreTakenOutOfTheInput) {
   EXPECT_EQ(Visible(scan.keyBytes), Visible(c.keyBytes));
   EXPECT_EQ(scan.sentinelSeen, c.sentinelSeen);
   EXPECT_EQ(scan.trueColorShown, c.trueColorShown);
+  EXPECT_EQ(scan.images.sixelListed, c.images.sixelListed);
+  EXPECT_EQ(scan.images.kittyAnswered, c.images.kittyAnswered);
+  EXPECT_EQ(scan.images.reportedCell, c.images.reportedCell);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,48 +102,167 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"DA1 cut off", XtermRqss + "\x1b[?64;1;2", "\x1b[?64;1;2", false, true},
         ReplyCase{"DECRQSS cut off", "a\x1bP1$r0;38:2::1", "a\x1bP1$r0;38:2::1", false, false},
         ReplyCase{"DECRQSS cut off in its terminator", "\x1bP1$r0m\x1b", "\x1bP1$r0m\x1b", false,
-                  false}));
+                  false},
+        // The image replies.
+        ReplyCase{"kitty's whole round", KittyRound, "", true, true, {false, true, {9, 18}}},
+        ReplyCase{"xterm -ti vt340", XtermRqss + Vt340Da1, "", true, true, SixelOnly},
+        ReplyCase{"xterm -ti vt340 with window ops",
+                  XtermCell + XtermRqss + Vt340Da1,
+                  "",
+                  true,
+                  true,
+                  {true, false, {6, 13}}},
+        ReplyCase{"mlterm", MltermReplies, "", true, false, {true, false, {10, 19}}},
+        // Older DA1 forms: after class 1 the numbers are option bits (4: ReGIS graphics), and the
+        // VT132's class is 4 itself; neither is sixel. Nor is an attribute 44.
+        ReplyCase{"VT100 with the graphics option", "\x1b[?1;4c", "", true, false},
+        ReplyCase{"VT132", "\x1b[?4;2c", "", true, false},
+        ReplyCase{"attribute 44", "\x1b[?64;1;44c", "", true, false},
+        ReplyCase{"sixel after an empty attribute", "\x1b[?62;;4c", "", true, false, SixelOnly},
+        // Any answer but OK to the query's id is a no, and answers to other ids are no answers;
+        // all of them are replies, not keys.
+        ReplyCase{"kitty's error", "\x1b_Gi=31;ENOENT:unsupported\x1b\\" + KittyDa1, "", true,
+                  false},
+        ReplyCase{"OK to another id", "\x1b_Gi=7;OK\x1b\\" + KittyDa1, "", true, false},
+        ReplyCase{"keys between the image replies",
+                  "2" + KittyOk + "x" + KittyCell + "\x1b[B" + KittyRqss + KittyDa1,
+                  "2x\x1b[B",
+                  true,
+                  true,
+                  {false, true, {9, 18}}},
+        // A cell size beyond any int16_t stays at its largest, not wrapped to a negative one.
+        ReplyCase{"huge cell size",
+                  "\x1b[6;99999;70000t" + ShortDa1,
+                  "",
+                  true,
+                  false,
+                  {false, false, {INT16_MAX, INT16_MAX}}},
+        // The text area's size (ESC [ 14 t) is not asked for: its reply is no cell size.
+        ReplyCase{"text area size", "\x1b[4;900;720t" + ShortDa1, "\x1b[4;900;720t", true, false},
+        ReplyCase{"cell size cut off", "\x1b[6;18;", "\x1b[6;18;", false, false},
+        ReplyCase{"kitty's answer cut off in its terminator", "\x1b_Gi=31;OK\x1b",
+                  "\x1b_Gi=31;OK\x1b", false, false}));
 
 // The replies may come in pieces, and what has come so far is read again after every piece: at
 // every cut, the complete replies are gone and everything else, a reply's first part included,
-// stays as it came; 24 bits and the sentinel count only once their reply is whole.
+// stays as it came; each reply counts only once it is whole.
 TEST(TerminalReplies, EveryCutLeavesThePartOfAReplyAsItCame) {
-  const std::string whole = "2" + XtermRqss + "x" + XtermDa1 + "q";
-  const size_t rqssAt = 1;
-  const size_t da1At = rqssAt + XtermRqss.size() + 1;
-  for (size_t cut = 0; cut <= whole.size(); ++cut) {
-    const bool rqssWhole = cut >= rqssAt + XtermRqss.size();
-    const bool da1Whole = cut >= da1At + XtermDa1.size();
-    std::string expected = whole.substr(0, cut);
-    if (da1Whole) expected.erase(da1At, XtermDa1.size());
-    if (rqssWhole) expected.erase(rqssAt, XtermRqss.size());
-    const ReplyScan scan = ScanReplies(whole.substr(0, cut));
-    EXPECT_EQ(Visible(scan.keyBytes), Visible(expected)) << "cut at " << cut;
-    EXPECT_EQ(scan.trueColorShown, rqssWhole) << "cut at " << cut;
-    EXPECT_EQ(scan.sentinelSeen, da1Whole) << "cut at " << cut;
+  struct Piece {
+    std::string bytes;
+    bool reply;
+  };
+  const std::vector<std::vector<Piece>> rounds = {
+      {{"2", false}, {XtermRqss, true}, {"x", false}, {XtermDa1, true}, {"q", false}},
+      {{"2", false},
+       {KittyOk, true},
+       {"x", false},
+       {KittyCell, true},
+       {KittyRqss, true},
+       {"\x1b[A", false},
+       {KittyDa1, true}},
+  };
+  for (const std::vector<Piece>& round : rounds) {
+    std::string whole;
+    for (const Piece& piece : round) whole += piece.bytes;
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+      // What a reader that knew where each piece ends would leave, and the replies it would see.
+      std::string expectedKeys;
+      std::string wholeReplies;
+      size_t at = 0;
+      for (const Piece& piece : round) {
+        const std::string arrived = piece.bytes.substr(0, cut - std::min(cut, at));
+        if (piece.reply && arrived.size() == piece.bytes.size()) {
+          wholeReplies += arrived;
+        } else {
+          expectedKeys += arrived;
+        }
+        at += piece.bytes.size();
+      }
+      const ReplyScan scan = ScanReplies(whole.substr(0, cut));
+      const ReplyScan expected = ScanReplies(wholeReplies);
+      EXPECT_EQ(Visible(scan.keyBytes), Visible(expectedKeys))
+          << Visible(whole) << " cut at " << cut;
+      EXPECT_EQ(scan.trueColorShown, expected.trueColorShown) << "cut at " << cut;
+      EXPECT_EQ(scan.sentinelSeen, expected.sentinelSeen) << "cut at " << cut;
+      EXPECT_EQ(scan.images.kittyAnswered, expected.images.kittyAnswered) << "cut at " << cut;
+      EXPECT_EQ(scan.images.reportedCell, expected.images.reportedCell) << "cut at " << cut;
+    }
   }
 }
 
-// libvterm keeps 24-bit colours and answers both requests: the query as sent must bring back a
-// reply that reads as 24 bits, closed by the sentinel, with nothing left over as keys.
-TEST(TerminalReplies, LibvtermAnswersTheQueryWith24Bits) {
+// The round holds the questions asked for and always ends with DA1, the sentinel; kitty's query
+// goes only with the other image question. Spelt out: these are the bytes a terminal gets.
+TEST(TerminalReplies, TheRoundHoldsTheQuestionsAskedFor) {
+  const std::string kitty = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  const std::string cell = "\x1b[16t";
+  const std::string colors = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+  const std::string da1 = "\x1b[c";
+  struct Case {
+    bool askColors, askImages, askKitty;
+    std::string round;
+  };
+  const Case cases[] = {
+      {true, true, true, kitty + cell + colors + da1},
+      {true, true, false, cell + colors + da1},
+      {true, false, false, colors + da1},
+      {true, false, true, colors + da1},
+      {false, true, true, kitty + cell + da1},
+      {false, true, false, cell + da1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Visible(StartQuery(c.askColors, c.askImages, c.askKitty)), Visible(c.round))
+        << c.askColors << c.askImages << c.askKitty;
+  }
+}
+
+// What libvterm answers to `query`, and whether its screen stayed empty with the cursor home.
+struct VtermAnswer {
+  std::string bytes;
+  bool screenUntouched = false;
+};
+
+VtermAnswer AskLibvterm(const std::string& query) {
   VTerm* vt = vterm_new(24, 80);
-  ASSERT_NE(vt, nullptr);
+  VtermAnswer answer;
+  if (vt == nullptr) {
+    return answer;
+  }
   vterm_set_utf8(vt, 1);
-  std::string answer;
   vterm_output_set_callback(
       vt,
       [](const char* bytes, size_t length, void* user) {
         static_cast<std::string*>(user)->append(bytes, length);
       },
-      &answer);
+      &answer.bytes);
   vterm_screen_reset(vterm_obtain_screen(vt), 1);
-  vterm_input_write(vt, ColorQuery.data(), ColorQuery.size());
+  vterm_input_write(vt, query.data(), query.size());
+  VTermScreenCell first{};
+  vterm_screen_get_cell(vterm_obtain_screen(vt), VTermPos{0, 0}, &first);
+  VTermPos cursor{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
   vterm_free(vt);
-  const ReplyScan scan = ScanReplies(answer);
-  EXPECT_TRUE(scan.trueColorShown) << Visible(answer);
-  EXPECT_TRUE(scan.sentinelSeen) << Visible(answer);
-  EXPECT_EQ(Visible(scan.keyBytes), "") << Visible(answer);
+  answer.screenUntouched = first.chars[0] == 0 && cursor.row == 0 && cursor.col == 0;
+  return answer;
+}
+
+// libvterm keeps 24-bit colours and answers both colour requests, and knows neither image
+// question: each round as sent must bring back a reply that reads as 24 bits and no images,
+// closed by the sentinel, with nothing left over as keys. Without kitty's query nothing of the
+// round shows on its screen; libvterm 0.1.4 prints an APC's text, which
+// the demo's first refresh then clears away.
+TEST(TerminalReplies, LibvtermAnswersTheRoundWith24BitsAndNoImages) {
+  for (const bool askKitty : {false, true}) {
+    const VtermAnswer answer = AskLibvterm(StartQuery(true, true, askKitty));
+    const ReplyScan scan = ScanReplies(answer.bytes);
+    EXPECT_TRUE(scan.trueColorShown) << Visible(answer.bytes);
+    EXPECT_TRUE(scan.sentinelSeen) << Visible(answer.bytes);
+    EXPECT_EQ(Visible(scan.keyBytes), "") << Visible(answer.bytes);
+    EXPECT_FALSE(scan.images.sixelListed || scan.images.kittyAnswered) << Visible(answer.bytes);
+    EXPECT_EQ(scan.images.reportedCell, CellPixels{}) << Visible(answer.bytes);
+    if (!askKitty) {
+      EXPECT_TRUE(answer.screenUntouched);
+    }
+  }
 }
 
 }  // namespace

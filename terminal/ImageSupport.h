@@ -1,0 +1,54 @@
+// Whether a terminal can show images, by which protocol, and how many pixels one of its cells
+// holds: decided from the environment, the window's size and the replies to the question round at
+// start, by pure functions, so that every case can be tested as a table.
+#pragma once
+
+#include <cstdint>
+
+#include "terminal/ColorSupport.h"
+#include "terminal/View.h"
+
+enum class ImageProtocol { None, Sixel, Kitty };
+
+// The size of one character cell in pixels; 0 where it is unknown.
+struct CellPixels {
+  int16_t width = 0;
+  int16_t height = 0;
+
+  bool operator==(const CellPixels&) const = default;
+};
+
+// What the terminal answered to the image questions (see TerminalReplies.h).
+struct ImageReplies {
+  bool sixelListed = false;    // the DA1 reply lists attribute 4
+  bool kittyAnswered = false;  // the kitty graphics query was answered OK
+  CellPixels reportedCell{};   // from the reply ESC [ 6 ; height ; width t to ESC [ 16 t
+};
+
+struct ImageSupport {
+  ImageProtocol protocol = ImageProtocol::None;
+  CellPixels cell{};  // known and plausible, or 0 x 0
+};
+
+// The smallest and largest cell side, in pixels, that is taken for real: the smallest font anyone
+// reads is 5 pixels wide, and 64 is a large font at twice the pixels of a high-density screen.
+// Figures outside come from a terminal that filled the fields with something else, and a picture
+// scaled by them would be unreadable or would not fit at all.
+constexpr int16_t SmallestCellSide = 4;
+constexpr int16_t LargestCellSide = 64;
+
+// The cell size from TIOCGWINSZ's fields: xpixel / columns and ypixel / rows, unknown (0) when a
+// field is 0.
+CellPixels CellPixelsFromWindow(uint16_t columns, uint16_t rows, uint16_t xpixel, uint16_t ypixel);
+
+// Kitty when it answered, else sixel when listed; the cell size from the window where known, else
+// the reply; protocol None when the cell size is unknown or absurd.
+ImageSupport DecideImageSupport(const ImageReplies& replies, CellPixels fromWindow);
+
+// Whether the image questions are asked at all: only where the pixel view may be shown (the view
+// left to auto, or pixel chosen), and not inside GNU screen or on the Linux console.
+bool ImageQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment);
+
+// Whether the kitty graphics query may be sent among them: not where the image questions are not
+// asked, and not inside tmux, which takes it for a pane title.
+bool KittyQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment);

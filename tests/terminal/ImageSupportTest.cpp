@@ -1,0 +1,131 @@
+// The image decisions as tables: the cell size from the window's figures, the protocol and cell
+// from the replies and the window (measured in xterm 379, its -ti vt340, mlterm 3.9.0 and kitty
+// 0.26.5 under Xvfb), and where the questions are asked at all.
+#include "terminal/ImageSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ImageText.h"
+
+namespace {
+
+TEST(ImageSupport, CellPixelsFromTheWindow) {
+  struct Case {
+    const char* name;
+    uint16_t columns, rows, xpixel, ypixel;
+    CellPixels expected;
+  };
+  const Case cases[] = {
+      // xterm's 6 x 13 cells with its 2-pixel inner border on each side.
+      {"xterm 80 x 24", 80, 24, 484, 316, {6, 13}},
+      {"mlterm 80 x 24", 80, 24, 800, 456, {10, 19}},
+      {"kitty 71 x 22", 71, 22, 639, 396, {9, 18}},
+      // A cell seven and a half pixels wide on a scaled screen: rounded down, so that a picture
+      // sized by it stays inside its cells.
+      {"fractional cells", 80, 24, 600, 372, {7, 15}},
+      {"pixels unknown", 80, 24, 0, 0, {0, 0}},
+      {"only the width known", 80, 24, 484, 0, {6, 0}},
+      {"no columns", 0, 0, 484, 316, {0, 0}},
+      {"more pixels than a cell side holds", 1, 1, 65535, 65535, {INT16_MAX, INT16_MAX}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CellText(CellPixelsFromWindow(c.columns, c.rows, c.xpixel, c.ypixel)),
+              CellText(c.expected))
+        << c.name;
+  }
+}
+
+TEST(ImageSupport, ProtocolAndCellFromTheRepliesAndTheWindow) {
+  struct Case {
+    const char* name;
+    ImageReplies replies;
+    CellPixels fromWindow;
+    ImageProtocol protocol;
+    CellPixels cell;
+  };
+  const Case cases[] = {
+      // kitty answers the graphics query and the cell size; its DA1 lists no sixel.
+      {"kitty", {false, true, {9, 18}}, {9, 18}, ImageProtocol::Kitty, {9, 18}},
+      // A terminal that offers both gets kitty's protocol.
+      {"kitty and sixel", {true, true, {9, 18}}, {9, 18}, ImageProtocol::Kitty, {9, 18}},
+      // xterm -ti vt340 lists sixel but does not answer ESC [ 16 t by default; its window
+      // figures tell the cell.
+      {"xterm -ti vt340", {true, false, {}}, {6, 13}, ImageProtocol::Sixel, {6, 13}},
+      {"mlterm", {true, false, {10, 19}}, {10, 19}, ImageProtocol::Sixel, {10, 19}},
+      // Plain xterm lists no sixel: no images, though the cell is known.
+      {"xterm", {false, false, {}}, {6, 13}, ImageProtocol::None, {6, 13}},
+      // Where the window's figures are 0 (a terminal behind ssh or a serial line), the reply.
+      {"window unknown, reply known",
+       {true, false, {6, 13}},
+       {0, 0},
+       ImageProtocol::Sixel,
+       {6, 13}},
+      // The window wins over the reply: it is read again after a resize or a font change.
+      {"window and reply differ", {true, false, {6, 13}}, {12, 26}, ImageProtocol::Sixel, {12, 26}},
+      // A window that knows only one side is taken as unknown, and the reply counts whole.
+      {"window half known", {true, false, {10, 19}}, {6, 0}, ImageProtocol::Sixel, {10, 19}},
+      {"nothing tells the cell", {true, false, {}}, {0, 0}, ImageProtocol::None, {0, 0}},
+      {"kitty, nothing tells the cell", {false, true, {}}, {0, 0}, ImageProtocol::None, {0, 0}},
+      // Figures no real font has.
+      {"cell too small", {true, false, {}}, {3, 13}, ImageProtocol::None, {0, 0}},
+      {"cell too large", {true, false, {}}, {6, 65}, ImageProtocol::None, {0, 0}},
+      {"reply too large",
+       {true, false, {INT16_MAX, INT16_MAX}},
+       {0, 0},
+       ImageProtocol::None,
+       {0, 0}},
+      {"smallest cell", {true, false, {}}, {4, 4}, ImageProtocol::Sixel, {4, 4}},
+      {"largest cell", {false, true, {}}, {64, 64}, ImageProtocol::Kitty, {64, 64}},
+  };
+  for (const Case& c : cases) {
+    const ImageSupport decided = DecideImageSupport(c.replies, c.fromWindow);
+    EXPECT_STREQ(ProtocolName(decided.protocol), ProtocolName(c.protocol)) << c.name;
+    EXPECT_EQ(CellText(decided.cell), CellText(c.cell)) << c.name;
+  }
+}
+
+TEST(ImageSupport, WhereTheQuestionsAreAsked) {
+  struct Case {
+    const char* name;
+    ViewChoice view;
+    MultiplexerEnvironment environment;
+    bool images;
+    bool kitty;
+  };
+  const MultiplexerEnvironment xterm{"xterm-256color", "", ""};
+  const char* tmux = "/tmp/tmux-0/default,1,0";
+  const char* screen = "1234.pts-0.host";
+  const Case cases[] = {
+      {"auto", ViewChoice::Auto, xterm, true, true},
+      {"pixel", ViewChoice::Pixel, xterm, true, true},
+      {"kitty", ViewChoice::Auto, {"xterm-kitty", "", ""}, true, true},
+      {"TERM unset", ViewChoice::Auto, {"", "", ""}, true, true},
+      // A character view chosen by name shows no image.
+      {"wide", ViewChoice::Wide, xterm, false, false},
+      {"full", ViewChoice::Full, xterm, false, false},
+      {"half", ViewChoice::HalfBlock, xterm, false, false},
+      // tmux answers for itself and takes an APC for a pane title.
+      {"tmux", ViewChoice::Auto, {"tmux-256color", tmux, ""}, true, false},
+      {"tmux named screen", ViewChoice::Auto, {"screen-256color", tmux, ""}, true, false},
+      {"tmux TERM, TMUX lost (sudo)", ViewChoice::Auto, {"tmux-256color", "", ""}, true, false},
+      // GNU screen, by STY or by its TERM.
+      {"screen", ViewChoice::Auto, {"screen", "", screen}, false, false},
+      {"screen, TERM set to xterm",
+       ViewChoice::Pixel,
+       {"xterm-256color", "", screen},
+       false,
+       false},
+      {"screen TERM, STY lost", ViewChoice::Auto, {"screen.xterm-256color", "", ""}, false, false},
+      // tmux inside GNU screen: tmux reads the bytes.
+      {"tmux inside screen", ViewChoice::Auto, {"tmux-256color", tmux, screen}, true, false},
+      // The Linux console prints an APC.
+      {"linux", ViewChoice::Auto, {"linux", "", ""}, false, false},
+      {"linux-16color", ViewChoice::Pixel, {"linux-16color", "", ""}, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ImageQueryWanted(c.view, c.environment), c.images) << c.name;
+    EXPECT_EQ(KittyQueryWanted(c.view, c.environment), c.kitty) << c.name;
+  }
+}
+
+}  // namespace
