@@ -14,6 +14,22 @@
 #include "scenes/FrameScenes.h"
 #include "scenes/RawImage.h"
 #include "sequencer/Demo.h"
+#if QUIET_RAIN_PIXEL_GLYPHS
+#include "raster/VgaGlyphs.h"
+#endif
+
+namespace {
+
+// The glyphs of the pixel view, where the build has them.
+GlyphTable PixelGlyphs() {
+#if QUIET_RAIN_PIXEL_GLYPHS
+  return VgaGlyphs(8);
+#else
+  return GlyphTable{};
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -35,7 +51,7 @@ int main(int argc, char** argv) {
   // Outside the try, so that the terminal outlives the unwinding and CloseConsole can give it back.
   std::unique_ptr<TerminalBackEnd> terminal;
   try {
-    terminal = OpenTerminalBackEnd(parsed.options.colors, parsed.options.view);
+    terminal = OpenTerminalBackEnd(parsed.options.colors, parsed.options.view, PixelGlyphs());
     OpenConsole(*terminal);
     RunDemo();
   } catch (const ProgramEnd& end) {

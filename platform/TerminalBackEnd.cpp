@@ -27,6 +27,7 @@
 #include "console/ProgramEnd.h"
 #include "pc/TimeOfDay.h"
 #include "platform/TerminalSignals.h"
+#include "raster/VgaRaster.h"
 #include "terminal/ColorSupport.h"
 #include "terminal/ImageSupport.h"
 #include "terminal/TerminalReplies.h"
@@ -127,7 +128,7 @@ std::string Environment(const char* name) {
 
 }  // namespace
 
-TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view) {
+TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view, GlyphTable pixelGlyphs) {
   const ColorEnvironment environment{Environment("COLORTERM"), Environment("TERM")};
   if (TerminalIsDumb(environment)) {
     // Such a terminal would show every escape sequence as text: better no demo than garbage.
@@ -182,6 +183,7 @@ TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view) {
   }
   const ColorReplies replies{scan.trueColorShown};
   renderer_.emplace(DecideColorMode(colors, environment, replies), Size(), view);
+  renderer_->SetImages(images_.protocol, images_.cell, pixelGlyphs);
   renderer_->SetRefreshTrailer(StatusRequest);
   renderer_->SetBackgroundErase(ErasesFillWithBackground(multiplexer));
 }
@@ -260,6 +262,7 @@ bool TerminalBackEnd::TakeRepaintRequest() { return TakeRepaintSignal(); }
 // is held to what the terminal takes in RefreshTargetSeconds at the pace of its last answer.
 bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
   if (repaint) {
+    renderer_->SetCellPixels(CellAfterResize(images_.cell, WindowCellPixels()));
     renderer_->Repaint(Size());
     pacing_ = AfterRepaintRequest(pacing_);
   }
@@ -268,7 +271,11 @@ bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
     ++heldBack_;
     return false;
   }
+  renderer_->SetBlinkVisible(BlinkVisibleAt(MonotonicSeconds()));
   const std::string_view bytes = renderer_->Refresh(screen, RefreshBudget(pacing_));
+  if (renderer_->ShowsBlinkingPixels()) {
+    blinkingScreen_ = screen;
+  }
   ++refreshes_;
   refreshBytes_ += bytes.size();
   if (!bytes.empty()) {
@@ -329,7 +336,23 @@ int32_t TerminalBackEnd::ClockHundredths() {
   return HundredthsAt(timeOfDayAtOpenSeconds_ + MonotonicSeconds());
 }
 
+// In the pixel view blinking cells are the demo's to blink: the sleep wakes when the blink turns
+// and shows the screen again.
 void TerminalBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
+  while (renderer_->ShowsBlinkingPixels()) {
+    const double turnSeconds = NextBlinkTurnSeconds(MonotonicSeconds());
+    if (turnSeconds >= untilSeconds) {
+      break;
+    }
+    if (!SleepPart(turnSeconds, wakeOnInput)) {
+      return;
+    }
+    Show(blinkingScreen_, false);
+  }
+  SleepPart(untilSeconds, wakeOnInput);
+}
+
+bool TerminalBackEnd::SleepPart(double untilSeconds, bool wakeOnInput) {
   if (gone_) {
     HangUp();
   }
@@ -341,7 +364,7 @@ void TerminalBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
   const double remainingSeconds = untilSeconds - MonotonicSeconds();
   if (RepaintSignalPending() || remainingSeconds <= 0) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    return;
+    return remainingSeconds <= 0;
   }
   // POLLIN only when a key should wake the sleep; otherwise a waiting key would end every
   // sleep at once. Hang-ups are reported whatever is asked for.
@@ -356,6 +379,7 @@ void TerminalBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
     HangUp();
   }
   inputSeen_ = inputSeen_ || (ready > 0 && (watch.revents & POLLIN) != 0);
+  return ready == 0;
 }
 
 std::string TerminalBackEnd::ReadInput() {
@@ -429,10 +453,14 @@ void TerminalBackEnd::WriteOutput(std::string_view bytes) {
   // While the bytes are on their way the terminal may already be on the alternate screen or
   // still on it: a restore from a handler then leaves it in any case.
   const bool after = renderer_->OnAlternateScreen();
+  const bool kittyAfter = renderer_->PicturesShownIn() == ImageProtocol::Kitty;
   MirrorAlternateScreen(onAlternate_ || after);
+  MirrorKittyImages(kittyShown_ || kittyAfter);
   WriteAll(bytes);
   MirrorAlternateScreen(after);
+  MirrorKittyImages(kittyAfter);
   onAlternate_ = after;
+  kittyShown_ = kittyAfter;
 }
 
 TerminalSize TerminalBackEnd::Size() const {
@@ -471,6 +499,7 @@ void TerminalBackEnd::Close() {
       // The terminal went away during the last words: the modes are set back all the same.
     }
     MirrorAlternateScreen(false);
+    MirrorKittyImages(false);
   }
   open_ = false;
   // Also after a hang-up: a terminal that only stalled is still there to take its modes back.
@@ -490,6 +519,7 @@ void TerminalBackEnd::Close() {
 
 void TerminalBackEnd::ReportLine(std::string_view line) { WriteLine(STDERR_FILENO, line); }
 
-std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd(ColorChoice colors, ViewChoice view) {
-  return std::make_unique<TerminalBackEnd>(colors, view);
+std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd(ColorChoice colors, ViewChoice view,
+                                                     GlyphTable pixelGlyphs) {
+  return std::make_unique<TerminalBackEnd>(colors, view, pixelGlyphs);
 }

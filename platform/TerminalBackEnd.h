@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/BackEnd.h"
+#include "raster/VgaRaster.h"
 #include "terminal/ColorSupport.h"
 #include "terminal/ImageSupport.h"
 #include "terminal/KeyQueue.h"
@@ -24,11 +25,12 @@ class TerminalBackEnd final : public BackEnd {
   // from the environment and, where that does not settle it, from the terminal's replies to one
   // round of questions at start. Where `view` lets the pictures be pixels, the same round asks
   // whether the terminal shows images and how large its cells are. The 50-row mode is shown in the
-  // view `view` where it fits, else in the largest that does. With no terminal at all, or one that
-  // cannot show the demo (TERM=dumb), writes one line on standard error and throws ProgramEnd with
+  // view `view` where it fits, else in the largest that does; the pixel view draws with
+  // `pixelGlyphs`, and without them there is none. With no terminal at all, or one that cannot
+  // show the demo (TERM=dumb), writes one line on standard error and throws ProgramEnd with
   // status 255.
   explicit TerminalBackEnd(ColorChoice colors = ColorChoice::Auto,
-                           ViewChoice view = ViewChoice::Auto);
+                           ViewChoice view = ViewChoice::Auto, GlyphTable pixelGlyphs = {});
   ~TerminalBackEnd() override;
   TerminalBackEnd(const TerminalBackEnd&) = delete;
   TerminalBackEnd& operator=(const TerminalBackEnd&) = delete;
@@ -72,6 +74,8 @@ class TerminalBackEnd final : public BackEnd {
   void WriteAll(std::string_view bytes);
   void TakeStatusReplies();
   void AwaitLastReply();
+  // Sleeps as SleepUntil does; returns whether the time ran out (no input, no repaint request).
+  bool SleepPart(double untilSeconds, bool wakeOnInput);
 
   bool open_ = false;
   bool gone_ = false;
@@ -85,15 +89,18 @@ class TerminalBackEnd final : public BackEnd {
   double originMonotonicSeconds_ = 0;
   double timeOfDayAtOpenSeconds_ = 0;
   bool onAlternate_ = false;  // what the terminal shows after the last write
+  bool kittyShown_ = false;   // kitty images of the pixel view stand on it after the last write
   size_t refreshes_ = 0;
   size_t refreshBytes_ = 0;
   size_t heldBack_ = 0;
   PacingState pacing_{};
   ImageSupport images_{};
+  TextScreen blinkingScreen_{};  // the last screen shown, while the pixel view blinks some of it
   std::optional<TerminalRenderer> renderer_;  // made once the terminal's size is known
   KeyQueue keys_{0};                          // the monotonic clock starts at the opening
 };
 
 // The back end on the controlling terminal, as a new object; see the constructor.
 std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd(ColorChoice colors = ColorChoice::Auto,
-                                                     ViewChoice view = ViewChoice::Auto);
+                                                     ViewChoice view = ViewChoice::Auto,
+                                                     GlyphTable pixelGlyphs = {});

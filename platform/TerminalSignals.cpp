@@ -13,14 +13,19 @@
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
+
+#include "terminal/KittyGraphics.h"
 
 namespace {
 
-// CAN first: it ends an escape sequence that a refresh cut short, so the rest is read as meant.
-// Then the end of a synchronised frame, the attributes reset and the cursor shown; the alternate
-// version also leaves the alternate screen.
-constexpr char RestoreNormal[] = "\x18\x1b[?2026l\x1b[0m\x1b[?25h";
-constexpr char RestoreAlternate[] = "\x18\x1b[?2026l\x1b[0m\x1b[?1049l\x1b[?25h";
+// CAN first: it ends an escape sequence that a refresh cut short (a sixel image among them), so
+// the rest is read as meant. Then the end of a synchronised frame, the attributes reset and the
+// cursor shown; the alternate version also clears the alternate screen, which takes the pixel
+// view's sixel images with it, and leaves it. Where kitty's images were shown, they are deleted.
+constexpr char Cancel[] = "\x18";
+constexpr char RestoreNormal[] = "\x1b[?2026l\x1b[0m\x1b[?25h";
+constexpr char RestoreAlternate[] = "\x1b[?2026l\x1b[0m\x1b[2J\x1b[?1049l\x1b[?25h";
 constexpr char EnterAlternate[] = "\x1b[?1049h";
 
 // How long a handler waits for a full terminal to take the restore string: a stalled terminal
@@ -58,6 +63,8 @@ constexpr std::array<HandledSignal, 12> HandledSignals{{
 volatile sig_atomic_t terminalFd = -1;
 volatile sig_atomic_t terminalGone = 0;
 volatile sig_atomic_t onAlternateScreen = 0;
+volatile sig_atomic_t kittyImagesShown = 0;
+const std::string_view KittyDeletion = KittyDeleteAll();
 volatile sig_atomic_t repaintRequested = 0;
 volatile sig_atomic_t continues = 0;  // SIGCONTs handled so far
 termios foundModes{};
@@ -96,6 +103,10 @@ void Restore() {
   }
   // A terminal that went away takes no more bytes; one that only stalled still takes its modes.
   if (terminalGone == 0) {
+    WriteFromHandler(fd, Cancel, sizeof Cancel - 1);
+    if (kittyImagesShown != 0) {
+      WriteFromHandler(fd, KittyDeletion.data(), KittyDeletion.size());
+    }
     if (onAlternateScreen) {
       WriteFromHandler(fd, RestoreAlternate, sizeof RestoreAlternate - 1);
     } else {
@@ -226,6 +237,8 @@ void RemoveTerminalSignals() {
 }
 
 void MirrorAlternateScreen(bool onAlternate) { onAlternateScreen = onAlternate ? 1 : 0; }
+
+void MirrorKittyImages(bool shown) { kittyImagesShown = shown ? 1 : 0; }
 
 void ForgetTerminal() { terminalGone = 1; }
 

@@ -27,6 +27,10 @@ void RemoveTerminalSignals();
 // that a restore from a handler also leaves it.
 void MirrorAlternateScreen(bool onAlternate);
 
+// Whether kitty images of the pixel view may stand on the terminal, so that a restore from a
+// handler deletes them.
+void MirrorKittyImages(bool shown);
+
 // The terminal has gone away (or stalled for good): the handlers no longer write to it.
 void ForgetTerminal();
 

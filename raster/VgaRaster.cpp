@@ -1,6 +1,7 @@
 // Drawing cells into pixels: each of the 8 pixels of a glyph row comes from one bit.
 #include "raster/VgaRaster.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pc/Vga.h"
@@ -32,14 +33,24 @@ bool BlinkVisibleAt(double seconds) {
   return (refreshes / RefreshesPerBlinkPhase) % 2 == 0;
 }
 
+double NextBlinkTurnSeconds(double seconds) {
+  const double phaseSeconds = RefreshesPerBlinkPhase / RefreshesPerSecond;
+  return (std::floor(seconds / phaseSeconds) + 1) * phaseSeconds;
+}
+
 bool RasterizeScreen(const TextScreen& screen, const GlyphTable& glyphs, bool blinkVisible,
                      std::span<uint8_t> pixels) {
+  return RasterizeRows(screen, glyphs, blinkVisible, 1, screen.rows, pixels);
+}
+
+bool RasterizeRows(const TextScreen& screen, const GlyphTable& glyphs, bool blinkVisible,
+                   int16_t firstRow, int16_t lastRow, std::span<uint8_t> pixels) {
   const int16_t height = CellHeightOf(screen);
   if (glyphs.height != height || glyphs.rows.size() < size_t{256} * static_cast<size_t>(height) ||
       pixels.size() < static_cast<size_t>(VgaPixels)) {
     return false;
   }
-  for (int16_t row = 1; row <= screen.rows; ++row) {
+  for (int16_t row = std::max<int16_t>(firstRow, 1); row <= std::min(lastRow, screen.rows); ++row) {
     for (int16_t column = 1; column <= ScreenColumns; ++column) {
       const ScreenCell& cell = CellAt(screen, row, column);
       const uint8_t paper = BackgroundOf(cell.attribute);

@@ -26,6 +26,8 @@ int16_t CellHeightOf(const TextScreen& screen);
 // Whether blinking cells show their ink `seconds` after the display started: the VGA turns
 // them on and off every 16 of its 70 refreshes a second, starting visible.
 bool BlinkVisibleAt(double seconds);
+// The first moment after `seconds` at which the blink turns.
+double NextBlinkTurnSeconds(double seconds);
 
 // Draws the screen into `pixels` (VgaPixels palette indices, row by row), with `glyphs` of the
 // mode's height: each glyph in the foreground colour (attribute bits 0-3) on the background (bits
@@ -33,6 +35,11 @@ bool BlinkVisibleAt(double seconds);
 // false, drawing nothing, when the glyphs' height does not fit the mode or there are too few.
 bool RasterizeScreen(const TextScreen& screen, const GlyphTable& glyphs, bool blinkVisible,
                      std::span<uint8_t> pixels);
+
+// Draws only the screen's rows firstRow to lastRow (from 1) into `pixels`, as RasterizeScreen
+// would draw them; the other pixels keep what they hold.
+bool RasterizeRows(const TextScreen& screen, const GlyphTable& glyphs, bool blinkVisible,
+                   int16_t firstRow, int16_t lastRow, std::span<uint8_t> pixels);
 
 // Palette indices as red, green, blue and opaque alpha bytes, four per pixel, in the VGA's
 // colours; `rgba` holds four bytes for each index.

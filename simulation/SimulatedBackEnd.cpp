@@ -21,7 +21,9 @@ class Simulation final : public BackEnd, public ConsoleProbe {
   explicit Simulation(const SimulationScript& script)
       : script_(script),
         size_(script.terminalSize),
-        renderer_(script.colorMode, script.terminalSize, script.viewChoice) {}
+        renderer_(script.colorMode, script.terminalSize, script.viewChoice) {
+    renderer_.SetImages(script.images.protocol, script.images.cell, script.pixelGlyphs);
+  }
 
   // The seam.
   std::string BlockModeRefusal() override {
@@ -94,6 +96,7 @@ bool Simulation::Show(const TextScreen& screen, bool repaint) {
   if (repaint) {
     renderer_.Repaint(size_);
   }
+  renderer_.SetBlinkVisible(BlinkVisibleAt(nowSeconds_));
   const std::string_view bytes = renderer_.Refresh(screen, script_.refreshBudgetBytes);
   Write(bytes);
   ConsoleEvent event;

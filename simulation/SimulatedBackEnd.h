@@ -14,7 +14,9 @@
 #include "console/BackEnd.h"
 #include "console/ConsoleProbe.h"
 #include "pc/TextScreen.h"
+#include "raster/VgaRaster.h"
 #include "terminal/ColorSupport.h"
+#include "terminal/ImageSupport.h"
 #include "terminal/View.h"
 
 struct SimulatedInput {
@@ -32,6 +34,10 @@ struct SimulationScript {
   TerminalSize terminalSize{80, 50};
   ColorMode colorMode = ColorMode::TrueColor;
   ViewChoice viewChoice = ViewChoice::Auto;
+  // The images the simulated terminal shows, its cell in pixels, and the glyphs to draw the pixel
+  // view with: none by default, so the character views.
+  ImageSupport images{};
+  GlyphTable pixelGlyphs{};
   bool interactive = false;
   // Virtual time that every console call costs, so that every busy wait ends.
   double operationCostSeconds = 1e-6;

@@ -56,6 +56,10 @@ ImageSupport DecideImageSupport(const ImageReplies& replies, CellPixels fromWind
   return ImageSupport{protocol, cell};
 }
 
+CellPixels CellAfterResize(CellPixels atStart, CellPixels fromWindow) {
+  return Known(fromWindow) && Plausible(fromWindow) ? fromWindow : atStart;
+}
+
 // A view chosen by name other than pixel shows no image, so nothing is asked for it. GNU screen
 // takes an APC for its status line and draws no sixels through; the Linux console prints an APC.
 bool ImageQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment) {

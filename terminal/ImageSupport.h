@@ -45,6 +45,10 @@ CellPixels CellPixelsFromWindow(uint16_t columns, uint16_t rows, uint16_t xpixel
 // the reply; protocol None when the cell size is unknown or absurd.
 ImageSupport DecideImageSupport(const ImageReplies& replies, CellPixels fromWindow);
 
+// The cell's size after the terminal was resized: the window's new figures where they are known
+// and plausible (the font may have changed with the size), else the size found at start.
+CellPixels CellAfterResize(CellPixels atStart, CellPixels fromWindow);
+
 // Whether the image questions are asked at all: only where the pixel view may be shown (the view
 // left to auto, or pixel chosen), and not inside GNU screen or on the Linux console.
 bool ImageQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment);

@@ -832,6 +832,33 @@ void TerminalRenderer::Repaint(TerminalSize size) {
   shown_.fill(UnknownLook);
 }
 
+void TerminalRenderer::SetImages(ImageProtocol protocol, CellPixels cell, GlyphTable glyphs) {
+  pixels_.Configure(protocol, glyphs);
+  cell_ = cell;
+}
+
+// Every image goes before the screen is left or laid out anew: a terminal keeps a picture's
+// pixels where text no longer covers them.
+void TerminalRenderer::LeavePixelView() {
+  if (picturesShown_) {
+    EmitText(pixels_.ClearingBytes());
+    picturesShown_ = false;
+  }
+}
+
+// The layout of the screen's mode: the pixel view where it was chosen (or left to the choice)
+// and the terminal shows images big enough, else the character views.
+void TerminalRenderer::ChooseLayout(const TextScreen& screen) {
+  layoutRows_ = screen.rows;
+  layout_ = LayoutFor(screen.rows, size_, viewChoice_);
+  const bool pixelsAllowed = viewChoice_ == ViewChoice::Auto || viewChoice_ == ViewChoice::Pixel;
+  if (screen.rows == BlockRows && pixelsAllowed && layout_.view != View::Notice &&
+      pixels_.Available() && pixels_.Place(size_, cell_)) {
+    layout_.view = View::Pixel;
+  }
+  computedValid_ = false;
+}
+
 std::string_view TerminalRenderer::Refresh(const TextScreen& screen, size_t budgetBytes) {
   out_.clear();
   showsAll_ = true;
@@ -839,18 +866,18 @@ std::string_view TerminalRenderer::Refresh(const TextScreen& screen, size_t budg
   EmitText("\x1b[?2026h");
   const size_t emptyLength = out_.size();
 
-  if (wantAlternate != onAlternate_) {
-    EmitText(wantAlternate ? "\x1b[?1049h" : "\x1b[?1049l");
-    onAlternate_ = wantAlternate;
-    repaint_ = true;
-  }
-  if (screen.rows != layoutRows_) {
+  if (screen.rows != layoutRows_ || wantAlternate != onAlternate_) {
     repaint_ = true;
   }
   if (repaint_) {
-    layoutRows_ = screen.rows;
-    layout_ = LayoutFor(screen.rows, size_, viewChoice_);
-    computedValid_ = false;
+    LeavePixelView();
+  }
+  if (wantAlternate != onAlternate_) {
+    EmitText(wantAlternate ? "\x1b[?1049h" : "\x1b[?1049l");
+    onAlternate_ = wantAlternate;
+  }
+  if (repaint_) {
+    ChooseLayout(screen);
     ClearTerminal();
     // The cursor: hidden on the alternate screen, shown at the print position on the normal one
     // (said again at every repaint, since a stop or another program may have changed it).
@@ -858,7 +885,12 @@ std::string_view TerminalRenderer::Refresh(const TextScreen& screen, size_t budg
     repaint_ = false;
   }
 
-  if (layout_.view == View::Notice) {
+  if (layout_.view == View::Pixel) {
+    const size_t before = out_.size();
+    showsAll_ = pixels_.Paint(out_, screen, blinkVisible_, budgetBytes);
+    picturesShown_ = picturesShown_ || out_.size() > before;
+    cursor_.known = false;
+  } else if (layout_.view == View::Notice) {
     if (!noticeShown_) {
       PaintNotice();
     }
@@ -893,6 +925,10 @@ std::string_view TerminalRenderer::Refresh(const TextScreen& screen, size_t budg
 
 std::string TerminalRenderer::Close() {
   std::string out;
+  if (picturesShown_) {
+    out += pixels_.ClearingBytes();
+    picturesShown_ = false;
+  }
   if (onAlternate_) {
     out += "\x1b[?1049l";
     onAlternate_ = false;

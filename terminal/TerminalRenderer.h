@@ -15,6 +15,8 @@
 #include "pc/TextScreen.h"
 #include "terminal/BoundedText.h"
 #include "terminal/ColorSupport.h"
+#include "terminal/ImageSupport.h"
+#include "terminal/PixelPainter.h"
 #include "terminal/View.h"
 
 class TerminalRenderer {
@@ -51,6 +53,26 @@ class TerminalRenderer {
   // Bytes to put at the end of every refresh that writes anything, inside its synchronised
   // update: a request for the terminal to answer (see Pacing.h), or none.
   void SetRefreshTrailer(std::string_view trailer) { trailer_ = trailer; }
+
+  // The terminal shows images in `protocol` and its cells are `cell` pixels: where the choice
+  // of view allows, the 50-row mode is drawn as the VGA's pixels, with `glyphs` (8 pixels high).
+  // Takes effect at the next repaint; a resize may bring a new cell size with it.
+  void SetImages(ImageProtocol protocol, CellPixels cell, GlyphTable glyphs);
+  void SetCellPixels(CellPixels cell) { cell_ = cell; }
+  // Whether blinking cells show their ink in the pixel view now (the terminal blinks them itself
+  // in the character views).
+  void SetBlinkVisible(bool visible) { blinkVisible_ = visible; }
+  // Whether the pixel view shows blinking cells, which a refresh must turn when the blink does.
+  bool ShowsBlinkingPixels() const {
+    return layout_.view == View::Pixel && pixels_.ShowsBlinking();
+  }
+  // Whether the 50-row mode stands on the terminal as the VGA's pixels.
+  bool InPixelView() const { return layout_.view == View::Pixel; }
+  // The protocol of the pixel view's images that stand on the terminal after the bytes given out
+  // so far, or None.
+  ImageProtocol PicturesShownIn() const {
+    return picturesShown_ ? pixels_.Protocol() : ImageProtocol::None;
+  }
 
   // Whether runs of blanks may be erased (the terminal fills erased cells with the current
   // background colour; see ErasesFillWithBackground) or must be written cell by cell.
@@ -118,6 +140,8 @@ class TerminalRenderer {
   void PaintCell(int row, int column);
   void ClearTerminal();
   void PaintNotice();
+  void LeavePixelView();
+  void ChooseLayout(const TextScreen& screen);
   void PaintWithin(size_t budgetBytes);
   PaintMark Mark() const;
   void RewindTo(const PaintMark& mark);
@@ -155,6 +179,10 @@ class TerminalRenderer {
   std::string out_;
   std::string trailer_;
   bool erasesFill_ = true;
+  PixelPainter pixels_;
+  CellPixels cell_{};
+  bool blinkVisible_ = true;
+  bool picturesShown_ = false;  // images of the pixel view stand on the terminal
 };
 
 // The VGA colour (0 to 15) that one emulated cell shows as one half of a terminal cell in the

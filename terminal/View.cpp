@@ -33,6 +33,7 @@ bool ViewFits(View view, TerminalSize size) {
     case View::Wide: return Fits(size, WideTerminal);
     case View::Full: return Fits(size, FullTerminal);
     case View::HalfBlock: return Fits(size, MinimumTerminal);
+    case View::Pixel:
     case View::Notice: break;
   }
   return true;
@@ -43,6 +44,7 @@ View NextSmaller(View view) {
     case View::Wide: return View::Full;
     case View::Full: return View::HalfBlock;
     case View::HalfBlock:
+    case View::Pixel:
     case View::Notice: break;
   }
   return View::Notice;

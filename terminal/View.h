@@ -26,6 +26,7 @@ enum class View {
   Wide,       // the 50-row mode with every emulated cell as two terminal columns on one row
   Full,       // one terminal cell per emulated cell
   HalfBlock,  // the 50-row mode with two emulated cells per terminal cell, one above the other
+  Pixel,      // the 50-row mode as the VGA's pixels, in a terminal that shows images
   Notice,     // too small: a notice instead of the picture
 };
 

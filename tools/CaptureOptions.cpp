@@ -241,8 +241,10 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
       (name == "--screenshot" ? options.screenshots : options.terminalScreenshots)
           .push_back(ScreenshotRequest{*seconds, parts->second});
     } else if (name == "--view") {
+      // The capture's terminal shows no images, so the pixel view is no choice here: its
+      // screenshots (--screenshot) are the VGA's pixels already.
       const std::optional<ViewChoice> view = ParseViewChoice(*value);
-      if (!view) {
+      if (!view || *view == ViewChoice::Pixel) {
         return Wrong("--view \"" + *value + "\": expected auto, wide, full or half");
       }
       options.view = *view;

@@ -84,6 +84,31 @@ TEST(VgaRaster, BlinkPhaseChangesEverySixteenRefreshes) {
                                                       {32.0 / 70, true},  {10, false}};
   for (const auto& [seconds, visible] : cases)
     EXPECT_EQ(BlinkVisibleAt(seconds), visible) << seconds;
+  // The next turn is where the phase changes, and just before it the phase is still the old one.
+  for (const double seconds : {0.0, 0.1, 16.0 / 70, 0.5, 10.0}) {
+    const double turn = NextBlinkTurnSeconds(seconds);
+    EXPECT_GT(turn, seconds);
+    EXPECT_LE(turn - seconds, 16.0 / 70 + 1e-9) << seconds;
+    EXPECT_EQ(BlinkVisibleAt(turn - 1e-6), BlinkVisibleAt(seconds)) << seconds;
+    EXPECT_NE(BlinkVisibleAt(turn + 1e-6), BlinkVisibleAt(seconds)) << seconds;
+  }
+}
+
+// Drawing some rows draws them as the whole screen would, and leaves the others alone.
+TEST(VgaRaster, RowsDrawnAloneAreTheScreensRows) {
+  const std::vector<uint8_t> glyphRows = BytePatternGlyphs(8);
+  TextScreen screen = ScreenWith(50, 1, 1, {});
+  for (size_t k = 0; k < screen.cells.size(); ++k) {
+    screen.cells[k] = ScreenCell{static_cast<uint8_t>(k * 7), static_cast<uint8_t>(k * 13)};
+  }
+  std::vector<uint8_t> whole(VgaPixels, 99);
+  ASSERT_TRUE(RasterizeScreen(screen, GlyphTable{8, glyphRows}, true, whole));
+  std::vector<uint8_t> rows(VgaPixels, 99);
+  ASSERT_TRUE(RasterizeRows(screen, GlyphTable{8, glyphRows}, true, 3, 4, rows));
+  const size_t rowPixels = size_t{8} * VgaWidth;
+  EXPECT_TRUE(std::equal(rows.begin() + 2 * rowPixels, rows.begin() + 4 * rowPixels,
+                         whole.begin() + 2 * rowPixels));
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), 99), VgaPixels - 2 * static_cast<int>(rowPixels));
 }
 
 TEST(VgaRaster, PaletteIndicesBecomeTheVgaColoursOpaque) {

@@ -84,6 +84,17 @@ TEST(ImageSupport, ProtocolAndCellFromTheRepliesAndTheWindow) {
   }
 }
 
+// After a resize the window's figures win where they are plausible; a window that gives none, or
+// nonsense, leaves the cell found at start.
+TEST(ImageSupport, TheCellAfterAResize) {
+  const CellPixels atStart{9, 18};
+  EXPECT_EQ(CellAfterResize(atStart, CellPixels{12, 24}), (CellPixels{12, 24}));
+  EXPECT_EQ(CellAfterResize(atStart, CellPixels{0, 0}), atStart);
+  EXPECT_EQ(CellAfterResize(atStart, CellPixels{12, 0}), atStart);
+  EXPECT_EQ(CellAfterResize(atStart, CellPixels{2, 3}), atStart);
+  EXPECT_EQ(CellAfterResize(CellPixels{}, CellPixels{0, 0}), CellPixels{});
+}
+
 TEST(ImageSupport, WhereTheQuestionsAreAsked) {
   struct Case {
     const char* name;

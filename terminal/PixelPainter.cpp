@@ -1,0 +1,204 @@
+// The pixel view's painting: the changed VGA rows drawn again, the terminal's picture scaled from
+// them, and the parts that differ from what the terminal shows sent as images.
+#include "terminal/PixelPainter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "terminal/IndexedImage.h"
+#include "terminal/KittyGraphics.h"
+#include "terminal/Sixel.h"
+
+namespace {
+
+constexpr int16_t BlockCellPixels = VgaHeight / BlockRows;  // 8: the 50-row mode's glyphs
+// The number the demo gives its one kitty picture.
+constexpr uint32_t KittyPictureId = 4207;
+
+bool RowBlinks(const std::array<ScreenCell, MaxScreenCells>& cells, int16_t row) {
+  const auto first = cells.begin() + row * ScreenColumns;
+  return std::any_of(first, first + ScreenColumns,
+                     [](const ScreenCell& cell) { return BlinkOf(cell.attribute) != 0; });
+}
+
+// Sends the runs of rows that `pending` marks, from the top, each through `send(first, end)`,
+// while what was appended to `out` since the start stays within the budget: with `joined` a run
+// goes out as one piece, else row by row, so that a cut falls between rows. The rows sent are
+// marked done; returns whether none is left.
+template <typename Pending, typename Send>
+bool SendRuns(Pending& pending, int16_t count, bool joined, size_t budgetBytes,
+              const std::string& out, Send send) {
+  const size_t start = out.size();
+  for (int16_t row = 0; row < count;) {
+    if (!pending[static_cast<size_t>(row)]) {
+      ++row;
+      continue;
+    }
+    if (out.size() > start && out.size() - start >= budgetBytes) {
+      return false;
+    }
+    int16_t end = static_cast<int16_t>(row + 1);
+    while (joined && end < count && pending[static_cast<size_t>(end)]) {
+      ++end;
+    }
+    send(row, end);
+    std::fill(pending.begin() + row, pending.begin() + end, false);
+    row = end;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PixelPainter::Configure(ImageProtocol protocol, GlyphTable glyphs) {
+  protocol_ = protocol;
+  glyphs_ = glyphs;
+}
+
+bool PixelPainter::Available() const {
+  return protocol_ != ImageProtocol::None && glyphs_.height == BlockCellPixels &&
+         glyphs_.rows.size() >= size_t{256} * BlockCellPixels;
+}
+
+bool PixelPainter::Place(TerminalSize size, CellPixels cell) {
+  cell_ = cell;
+  placement_ = protocol_ == ImageProtocol::Kitty ? PlaceKittyPicture(size, cell)
+                                                 : PlaceSixelPicture(size, cell);
+  rasterValid_ = false;
+  kittyPlaced_ = false;
+  raster_.assign(VgaPixels, 0);
+  if (!Available() || !placement_.fits) {
+    return false;
+  }
+  if (protocol_ == ImageProtocol::Sixel) {
+    const size_t pixels =
+        static_cast<size_t>(placement_.width) * static_cast<size_t>(placement_.height);
+    wanted_.assign(pixels, 0);
+    shown_.assign(pixels, 0);
+    columnMap_ = ScaleMap(placement_.width, VgaWidth);
+    lineMap_ = ScaleMap(placement_.height, VgaHeight);
+    bandDiffers_.assign(static_cast<size_t>(placement_.rows), true);
+  }
+  return true;
+}
+
+// Draws again the VGA rows whose cells changed, and those with blinking cells when the blink
+// turned, noting which they are.
+void PixelPainter::RasterizeChanges(const TextScreen& screen, bool blinkVisible) {
+  const bool blinkTurned = blinkVisible != rasterBlinkVisible_;
+  showsBlinking_ = false;
+  for (int16_t row = 0; row < BlockRows; ++row) {
+    const auto first = screen.cells.begin() + row * ScreenColumns;
+    const bool cellsChanged =
+        !rasterValid_ ||
+        !std::equal(first, first + ScreenColumns, rasterCells_.begin() + row * ScreenColumns);
+    if (cellsChanged) {
+      std::copy(first, first + ScreenColumns, rasterCells_.begin() + row * ScreenColumns);
+    }
+    const bool blinks = RowBlinks(rasterCells_, row);
+    showsBlinking_ = showsBlinking_ || blinks;
+    rowChanged_[static_cast<size_t>(row)] = cellsChanged || (blinkTurned && blinks);
+    if (rowChanged_[static_cast<size_t>(row)]) {
+      RasterizeRows(screen, glyphs_, blinkVisible, static_cast<int16_t>(row + 1),
+                    static_cast<int16_t>(row + 1), raster_);
+    }
+  }
+  rasterValid_ = true;
+  rasterBlinkVisible_ = blinkVisible;
+}
+
+bool PixelPainter::Paint(std::string& out, const TextScreen& screen, bool blinkVisible,
+                         size_t budgetBytes) {
+  if (!Available() || !placement_.fits || screen.rows != BlockRows) {
+    return true;
+  }
+  RasterizeChanges(screen, blinkVisible);
+  return protocol_ == ImageProtocol::Kitty ? PaintKittyRows(out, budgetBytes)
+                                           : PaintSixelBands(out, budgetBytes);
+}
+
+// Scales the terminal row `band` of the picture from the VGA's pixels into the wanted picture.
+void PixelPainter::ScaleBand(int16_t band) {
+  const int lineEnd = std::min<int>(placement_.height, (band + 1) * cell_.height);
+  for (int line = band * cell_.height; line < lineEnd; ++line) {
+    const uint8_t* source =
+        raster_.data() + static_cast<size_t>(lineMap_[static_cast<size_t>(line)]) * VgaWidth;
+    uint8_t* target =
+        wanted_.data() + static_cast<size_t>(line) * static_cast<size_t>(placement_.width);
+    for (int16_t x = 0; x < placement_.width; ++x) {
+      target[x] = source[columnMap_[static_cast<size_t>(x)]];
+    }
+  }
+}
+
+void PixelPainter::MoveTo(std::string& out, int16_t row) const {
+  out += "\x1b[";
+  out += std::to_string(placement_.rowOffset + row + 1);
+  out += ';';
+  out += std::to_string(placement_.columnOffset + 1);
+  out += 'H';
+}
+
+// Each terminal row of the picture whose VGA rows changed is scaled again and compared with what
+// the terminal shows; runs of rows that differ go out as one image each, from the top, while the
+// budget lasts (with a budget, row by row, so that a cut falls between rows).
+bool PixelPainter::PaintSixelBands(std::string& out, size_t budgetBytes) {
+  const size_t width = static_cast<size_t>(placement_.width);
+  for (int16_t band = 0; band < placement_.rows; ++band) {
+    const int firstLine = band * cell_.height;
+    const int lastLine = std::min<int>(placement_.height, firstLine + cell_.height) - 1;
+    const int16_t firstRow =
+        static_cast<int16_t>(lineMap_[static_cast<size_t>(firstLine)] / BlockCellPixels);
+    const int16_t lastRow =
+        static_cast<int16_t>(lineMap_[static_cast<size_t>(lastLine)] / BlockCellPixels);
+    if (std::any_of(rowChanged_.begin() + firstRow, rowChanged_.begin() + lastRow + 1,
+                    [](bool changed) { return changed; })) {
+      ScaleBand(band);
+      const size_t from = static_cast<size_t>(firstLine) * width;
+      const size_t count = static_cast<size_t>(lastLine - firstLine + 1) * width;
+      bandDiffers_[static_cast<size_t>(band)] =
+          bandDiffers_[static_cast<size_t>(band)] ||
+          std::memcmp(wanted_.data() + from, shown_.data() + from, count) != 0;
+    }
+  }
+  const bool budgeted = budgetBytes != std::numeric_limits<size_t>::max();
+  const IndexedImage picture{placement_.width, placement_.height, wanted_};
+  return SendRuns(bandDiffers_, placement_.rows, !budgeted, budgetBytes, out,
+                  [&](int16_t band, int16_t end) {
+                    const int firstLine = band * cell_.height;
+                    const int endLine = std::min<int>(placement_.height, end * cell_.height);
+                    MoveTo(out, band);
+                    AppendSixel(out, picture, static_cast<int16_t>(firstLine),
+                                static_cast<int16_t>(endLine - firstLine));
+                    std::copy(wanted_.begin() + firstLine * static_cast<int>(width),
+                              wanted_.begin() + endLine * static_cast<int>(width),
+                              shown_.begin() + firstLine * static_cast<int>(width));
+                  });
+}
+
+// The first refresh sends the whole VGA picture and places it; later ones replace the runs of
+// VGA rows that changed, from the top, while the budget lasts.
+bool PixelPainter::PaintKittyRows(std::string& out, size_t budgetBytes) {
+  const IndexedImage picture{VgaWidth, VgaHeight, raster_};
+  if (!kittyPlaced_) {
+    MoveTo(out, 0);
+    AppendKittyImage(out, KittyPictureId, picture, placement_.columns, placement_.rows);
+    kittyPlaced_ = true;
+    rowPending_.fill(false);
+    return true;
+  }
+  for (size_t row = 0; row < rowPending_.size(); ++row) {
+    rowPending_[row] = rowPending_[row] || rowChanged_[row];
+  }
+  return SendRuns(rowPending_, BlockRows, true, budgetBytes, out, [&](int16_t row, int16_t end) {
+    AppendKittyRows(out, KittyPictureId, picture, static_cast<int16_t>(row * BlockCellPixels),
+                    static_cast<int16_t>((end - row) * BlockCellPixels));
+  });
+}
+
+std::string_view PixelPainter::ClearingBytes() const {
+  if (protocol_ == ImageProtocol::Kitty) {
+    return KittyDeleteAll();
+  }
+  return "\x1b[2J";
+}

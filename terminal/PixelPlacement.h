@@ -1,0 +1,40 @@
+// Where the pixel view's picture stands on a terminal that shows images, and how large it is: the
+// VGA's 640 x 400 pixels as a 4:3 monitor showed them, as large as the terminal holds, centred.
+// Pure: the terminal's size in cells and its cell's size in pixels in, the placement out.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "terminal/ImageSupport.h"
+#include "terminal/View.h"
+
+// The smallest picture the pixel view draws: below half the VGA's width the 8-pixel glyphs lose
+// more than every other column, and the character views do better.
+constexpr int16_t LeastPixelWidth = 320;
+constexpr int16_t LeastPixelHeight = 240;
+
+struct PixelPlacement {
+  bool fits = false;
+  int16_t columnOffset = 0;  // terminal columns left of the picture
+  int16_t rowOffset = 0;     // terminal rows above it
+  int16_t columns = 0;       // the terminal columns it covers, the last one perhaps in part
+  int16_t rows = 0;          // the terminal rows it covers, the last one perhaps in part
+  int16_t width = 0;         // its size in the terminal's pixels
+  int16_t height = 0;
+
+  bool operator==(const PixelPlacement&) const = default;
+};
+
+// A sixel picture in its own pixels. Its top left is a cell's, so it is centred to the cell. The
+// last row is never covered: a terminal moves the cursor to the line below a sixel image, and
+// below the last line that would scroll the picture up.
+PixelPlacement PlaceSixelPicture(TerminalSize size, CellPixels cell);
+
+// A kitty picture, which the terminal scales onto whole cells: the most cells whose shape is
+// within 2 % of 4:3.
+PixelPlacement PlaceKittyPicture(TerminalSize size, CellPixels cell);
+
+// Which of `sourceLength` pixels each of `length` pixels shows when the picture is stretched to
+// that length: the one under its centre.
+std::vector<int16_t> ScaleMap(int16_t length, int16_t sourceLength);

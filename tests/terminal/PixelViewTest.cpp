@@ -1,0 +1,183 @@
+// The pixel view in the renderer: when it is chosen, that a refresh sends only the terminal rows
+// whose pixels changed, and that every way out of it takes its images off the screen first.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "terminal/KittyGraphics.h"
+#include "terminal/TerminalRenderer.h"
+
+namespace {
+
+const std::string SixelStart = "\x1bP";
+const std::string ClearScreen = "\x1b[2J";
+
+// Glyphs enough for block screens: the full block all ink, every other character all paper.
+const std::array<uint8_t, 256 * 8>& BlockGlyphs() {
+  static const std::array<uint8_t, 256 * 8> rows = [] {
+    std::array<uint8_t, 256 * 8> glyphs{};
+    for (size_t row = 0; row < 8; ++row) glyphs[FullBlockCharacter * 8 + row] = 0xFF;
+    return glyphs;
+  }();
+  return rows;
+}
+
+TextScreen BlockScreen(uint8_t attribute) {
+  TextScreen screen;
+  screen.rows = BlockRows;
+  for (auto& cell : screen.cells) cell = ScreenCell{FullBlockCharacter, attribute};
+  return screen;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A renderer on a terminal of 8 x 16 pixel cells, which shows the VGA's 640 x 480 exactly over
+// 80 x 30 of its 100 x 31 cells.
+struct PixelTerminal {
+  explicit PixelTerminal(ImageProtocol protocol = ImageProtocol::Sixel,
+                         ViewChoice choice = ViewChoice::Auto, TerminalSize size = {100, 31})
+      : renderer(ColorMode::TrueColor, size, choice) {
+    renderer.SetImages(protocol, CellPixels{8, 16}, GlyphTable{8, BlockGlyphs()});
+  }
+  std::string Refresh(const TextScreen& screen) { return std::string(renderer.Refresh(screen)); }
+  TerminalRenderer renderer;
+};
+
+TEST(PixelView, ChosenWhereImagesFitAndTheChoiceAllowsIt) {
+  struct Case {
+    const char* name;
+    ImageProtocol protocol;
+    ViewChoice choice;
+    TerminalSize size;
+    bool pixels;
+  };
+  const Case cases[] = {
+      {"auto", ImageProtocol::Sixel, ViewChoice::Auto, {100, 31}, true},
+      {"chosen", ImageProtocol::Sixel, ViewChoice::Pixel, {100, 31}, true},
+      {"kitty", ImageProtocol::Kitty, ViewChoice::Auto, {100, 31}, true},
+      {"a character view chosen", ImageProtocol::Sixel, ViewChoice::Full, {100, 31}, false},
+      {"no images", ImageProtocol::None, ViewChoice::Pixel, {100, 31}, false},
+      // 15 rows above the last give 240 lines, but the 50-row mode needs 23 rows of the terminal.
+      {"too few rows", ImageProtocol::Sixel, ViewChoice::Pixel, {80, 16}, false},
+  };
+  for (const Case& row : cases) {
+    PixelTerminal terminal(row.protocol, row.choice, row.size);
+    const std::string bytes = terminal.Refresh(BlockScreen(1));
+    EXPECT_EQ(terminal.renderer.InPixelView(), row.pixels) << row.name;
+    const bool images =
+        bytes.find(SixelStart) != std::string::npos || bytes.find("\x1b_G") != std::string::npos;
+    EXPECT_EQ(images, row.pixels) << row.name;
+  }
+  // The 25-row mode stays text.
+  PixelTerminal terminal;
+  const std::string text = terminal.Refresh(TextScreen{});
+  EXPECT_FALSE(terminal.renderer.InPixelView());
+  EXPECT_EQ(text.find(SixelStart), std::string::npos);
+}
+
+TEST(PixelView, ARefreshSendsOnlyTheTerminalRowsThatChanged) {
+  PixelTerminal terminal;
+  TextScreen screen = BlockScreen(1);
+  const std::string first = terminal.Refresh(screen);
+  EXPECT_EQ(Count(first, SixelStart), 1u) << "the first refresh sends the picture in one image";
+  EXPECT_TRUE(first.find("\x1b[1;11H" + SixelStart) != std::string::npos);
+  EXPECT_EQ(terminal.Refresh(screen), "") << "nothing changed";
+
+  // VGA row 21 (from 1) is lines 160 to 167 of 400, which are lines 192 to 201 of the 480 shown:
+  // all in the 13th terminal row (lines 192 to 207), which goes out whole.
+  for (int16_t column = 1; column <= 80; ++column) {
+    screen.cells[static_cast<size_t>(20 * 80 + column - 1)].attribute = 4;
+  }
+  const std::string change = terminal.Refresh(screen);
+  EXPECT_EQ(Count(change, SixelStart), 1u);
+  EXPECT_TRUE(change.find("\x1b[13;11H" + SixelStart + "0;1;0q\"1;1;640;16") != std::string::npos)
+      << change.substr(0, 60);
+
+  // Two rows far apart: two images.
+  screen.cells[0].attribute = 2;
+  screen.cells[static_cast<size_t>(49 * 80)].attribute = 2;
+  const std::string two = terminal.Refresh(screen);
+  EXPECT_EQ(Count(two, SixelStart), 2u);
+  EXPECT_TRUE(two.find("\x1b[1;11H" + SixelStart) != std::string::npos);
+  EXPECT_TRUE(two.find("\x1b[30;11H" + SixelStart) != std::string::npos);
+}
+
+// The demo blinks the pixel view's blinking cells itself: when the blink turns, the rows that hold
+// one are sent again, and only they.
+TEST(PixelView, TheBlinkTurnsOnlyTheRowsThatBlink) {
+  PixelTerminal terminal;
+  TextScreen screen = BlockScreen(1);
+  EXPECT_FALSE(terminal.renderer.ShowsBlinkingPixels());
+  screen.cells[0].attribute = 0x80 | 0x4E;  // yellow on red, blinking
+  terminal.renderer.SetBlinkVisible(true);
+  terminal.Refresh(screen);
+  EXPECT_TRUE(terminal.renderer.ShowsBlinkingPixels());
+  EXPECT_EQ(terminal.Refresh(screen), "");
+  terminal.renderer.SetBlinkVisible(false);
+  const std::string hidden = terminal.Refresh(screen);
+  EXPECT_EQ(Count(hidden, SixelStart), 1u);
+  EXPECT_NE(hidden.find("\x1b[1;11H" + SixelStart), std::string::npos);
+  EXPECT_EQ(terminal.Refresh(screen), "");
+  screen.cells[0].attribute = 0x4E;
+  terminal.Refresh(screen);
+  EXPECT_FALSE(terminal.renderer.ShowsBlinkingPixels());
+}
+
+TEST(PixelView, ABudgetSendsTheRowsFromTheTopAndTheRestNextTime) {
+  PixelTerminal terminal;
+  TextScreen screen = BlockScreen(1);
+  terminal.Refresh(screen);
+  screen = BlockScreen(2);
+  const std::string cut(terminal.renderer.Refresh(screen, 100));
+  EXPECT_FALSE(terminal.renderer.ShowsAll());
+  EXPECT_TRUE(cut.find("\x1b[1;11H" + SixelStart) != std::string::npos);
+  size_t images = Count(cut, SixelStart);
+  for (int refresh = 0; refresh < 60 && !terminal.renderer.ShowsAll(); ++refresh) {
+    images += Count(std::string(terminal.renderer.Refresh(screen, 100)), SixelStart);
+  }
+  EXPECT_TRUE(terminal.renderer.ShowsAll());
+  EXPECT_EQ(images, 30u) << "each of the 30 terminal rows once";
+  EXPECT_EQ(terminal.Refresh(screen), "");
+}
+
+// Every image goes before what follows it can show: a resize, the 25-row mode, the end.
+TEST(PixelView, EveryWayOutTakesTheImagesOffFirst) {
+  for (ImageProtocol protocol : {ImageProtocol::Sixel, ImageProtocol::Kitty}) {
+    const std::string clearing(protocol == ImageProtocol::Kitty ? KittyDeleteAll() : ClearScreen);
+    const char* name = protocol == ImageProtocol::Kitty ? "kitty" : "sixel";
+    {
+      PixelTerminal terminal(protocol);
+      terminal.Refresh(BlockScreen(1));
+      // A smaller font: 80 x 23 cells of 4 x 8 pixels hold no picture of 320 x 240.
+      terminal.renderer.SetCellPixels({4, 8});
+      terminal.renderer.Repaint({80, 23});
+      const std::string bytes = terminal.Refresh(BlockScreen(1));
+      EXPECT_FALSE(terminal.renderer.InPixelView()) << name;
+      EXPECT_EQ(bytes.find("\x1b[?2026h" + clearing), 0u) << name;
+    }
+    {
+      PixelTerminal terminal(protocol);
+      terminal.Refresh(BlockScreen(1));
+      const std::string bytes = terminal.Refresh(TextScreen{});
+      ASSERT_NE(bytes.find(clearing), std::string::npos) << name;
+      EXPECT_LT(bytes.find(clearing), bytes.find("\x1b[?1049l")) << name;
+    }
+    {
+      PixelTerminal terminal(protocol);
+      terminal.Refresh(BlockScreen(1));
+      const std::string bytes = terminal.renderer.Close();
+      ASSERT_NE(bytes.find(clearing), std::string::npos) << name;
+      EXPECT_LT(bytes.find(clearing), bytes.find("\x1b[?1049l")) << name;
+    }
+  }
+}
+
+}  // namespace
