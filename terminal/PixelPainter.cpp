@@ -22,12 +22,11 @@ bool RowBlinks(const std::array<ScreenCell, MaxScreenCells>& cells, int16_t row)
 }
 
 // Sends the runs of rows that `pending` marks, from the top, each through `send(first, end)`,
-// while what was appended to `out` since the start stays within the budget: with `joined` a run
-// goes out as one piece, else row by row, so that a cut falls between rows. The rows sent are
+// while what was appended to `out` since the start stays within the budget. The rows sent are
 // marked done; returns whether none is left.
 template <typename Pending, typename Send>
-bool SendRuns(Pending& pending, int16_t count, bool joined, size_t budgetBytes,
-              const std::string& out, Send send) {
+bool SendRuns(Pending& pending, int16_t count, size_t budgetBytes, const std::string& out,
+              Send send) {
   const size_t start = out.size();
   for (int16_t row = 0; row < count;) {
     if (!pending[static_cast<size_t>(row)]) {
@@ -38,7 +37,7 @@ bool SendRuns(Pending& pending, int16_t count, bool joined, size_t budgetBytes,
       return false;
     }
     int16_t end = static_cast<int16_t>(row + 1);
-    while (joined && end < count && pending[static_cast<size_t>(end)]) {
+    while (end < count && pending[static_cast<size_t>(end)]) {
       ++end;
     }
     send(row, end);
@@ -140,9 +139,8 @@ void PixelPainter::MoveTo(std::string& out, int16_t row) const {
 }
 
 // Each terminal row of the picture whose VGA rows changed is scaled again and compared with what
-// the terminal shows; runs of rows that differ go out as one image each, from the top, while the
-// budget lasts (with a budget, row by row, so that a cut falls between rows).
-bool PixelPainter::PaintSixelBands(std::string& out, size_t budgetBytes) {
+// the terminal shows.
+void PixelPainter::MarkDifferingBands() {
   const size_t width = static_cast<size_t>(placement_.width);
   for (int16_t band = 0; band < placement_.rows; ++band) {
     const int firstLine = band * cell_.height;
@@ -161,19 +159,64 @@ bool PixelPainter::PaintSixelBands(std::string& out, size_t budgetBytes) {
           std::memcmp(wanted_.data() + from, shown_.data() + from, count) != 0;
     }
   }
-  const bool budgeted = budgetBytes != std::numeric_limits<size_t>::max();
+}
+
+// The runs of terminal rows that differ go out as one image each, from the top, while the budget
+// lasts; a run too large for it goes row by row, so that the cut falls between rows.
+bool PixelPainter::PaintSixelBands(std::string& out, size_t budgetBytes) {
+  MarkDifferingBands();
+  const size_t start = out.size();
+  for (int16_t band = 0; band < placement_.rows;) {
+    if (!bandDiffers_[static_cast<size_t>(band)]) {
+      ++band;
+      continue;
+    }
+    int16_t end = static_cast<int16_t>(band + 1);
+    while (end < placement_.rows && bandDiffers_[static_cast<size_t>(end)]) {
+      ++end;
+    }
+    const size_t before = out.size();
+    AppendBands(out, band, end);
+    if (out.size() - start <= budgetBytes || end - band == 1) {
+      TakeAsShown(band, end);
+    } else {
+      // A run that overran the budget goes out again row by row, as far as the budget goes.
+      out.resize(before);
+      for (int16_t row = band; row < end; ++row) {
+        if (out.size() > start && out.size() - start >= budgetBytes) {
+          return false;
+        }
+        AppendBands(out, row, static_cast<int16_t>(row + 1));
+        TakeAsShown(row, static_cast<int16_t>(row + 1));
+      }
+    }
+    band = end;
+    if (band < placement_.rows && out.size() - start >= budgetBytes) {
+      return std::none_of(bandDiffers_.begin() + band, bandDiffers_.end(),
+                          [](bool differs) { return differs; });
+    }
+  }
+  return true;
+}
+
+// Appends the terminal rows [band, end) of the wanted picture as one image at their place.
+void PixelPainter::AppendBands(std::string& out, int16_t band, int16_t end) const {
   const IndexedImage picture{placement_.width, placement_.height, wanted_};
-  return SendRuns(bandDiffers_, placement_.rows, !budgeted, budgetBytes, out,
-                  [&](int16_t band, int16_t end) {
-                    const int firstLine = band * cell_.height;
-                    const int endLine = std::min<int>(placement_.height, end * cell_.height);
-                    MoveTo(out, band);
-                    AppendSixel(out, picture, static_cast<int16_t>(firstLine),
-                                static_cast<int16_t>(endLine - firstLine));
-                    std::copy(wanted_.begin() + firstLine * static_cast<int>(width),
-                              wanted_.begin() + endLine * static_cast<int>(width),
-                              shown_.begin() + firstLine * static_cast<int>(width));
-                  });
+  const int firstLine = band * cell_.height;
+  const int endLine = std::min<int>(placement_.height, end * cell_.height);
+  MoveTo(out, band);
+  AppendSixel(out, picture, static_cast<int16_t>(firstLine),
+              static_cast<int16_t>(endLine - firstLine));
+}
+
+// The terminal shows the wanted picture's rows [band, end) now.
+void PixelPainter::TakeAsShown(int16_t band, int16_t end) {
+  const auto width = static_cast<ptrdiff_t>(placement_.width);
+  const ptrdiff_t firstLine = band * cell_.height;
+  const ptrdiff_t endLine = std::min<ptrdiff_t>(placement_.height, end * cell_.height);
+  std::copy(wanted_.begin() + firstLine * width, wanted_.begin() + endLine * width,
+            shown_.begin() + firstLine * width);
+  std::fill(bandDiffers_.begin() + band, bandDiffers_.begin() + end, false);
 }
 
 // The first refresh sends the whole VGA picture and places it; later ones replace the runs of
@@ -190,7 +233,7 @@ bool PixelPainter::PaintKittyRows(std::string& out, size_t budgetBytes) {
   for (size_t row = 0; row < rowPending_.size(); ++row) {
     rowPending_[row] = rowPending_[row] || rowChanged_[row];
   }
-  return SendRuns(rowPending_, BlockRows, true, budgetBytes, out, [&](int16_t row, int16_t end) {
+  return SendRuns(rowPending_, BlockRows, budgetBytes, out, [&](int16_t row, int16_t end) {
     AppendKittyRows(out, KittyPictureId, picture, static_cast<int16_t>(row * BlockCellPixels),
                     static_cast<int16_t>((end - row) * BlockCellPixels));
   });

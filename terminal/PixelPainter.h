@@ -44,7 +44,10 @@ class PixelPainter {
 
  private:
   void RasterizeChanges(const TextScreen& screen, bool blinkVisible);
+  void MarkDifferingBands();
   bool PaintSixelBands(std::string& out, size_t budgetBytes);
+  void AppendBands(std::string& out, int16_t band, int16_t end) const;
+  void TakeAsShown(int16_t band, int16_t end);
   bool PaintKittyRows(std::string& out, size_t budgetBytes);
   void ScaleBand(int16_t band);
   void MoveTo(std::string& out, int16_t row) const;

@@ -131,6 +131,19 @@ TEST(PixelView, TheBlinkTurnsOnlyTheRowsThatBlink) {
   EXPECT_FALSE(terminal.renderer.ShowsBlinkingPixels());
 }
 
+// The lines of all the sixel images in `bytes`, from their raster attributes.
+int ImageLines(const std::string& bytes) {
+  int lines = 0;
+  const std::string attributes = "q\"1;1;640;";
+  for (size_t at = bytes.find(attributes); at != std::string::npos;
+       at = bytes.find(attributes, at + 1)) {
+    lines += std::stoi(bytes.substr(at + attributes.size()));
+  }
+  return lines;
+}
+
+// A budget too small for the whole picture: the rows go from the top over several refreshes,
+// each once, and the first refresh holds the top row.
 TEST(PixelView, ABudgetSendsTheRowsFromTheTopAndTheRestNextTime) {
   PixelTerminal terminal;
   TextScreen screen = BlockScreen(1);
@@ -139,12 +152,14 @@ TEST(PixelView, ABudgetSendsTheRowsFromTheTopAndTheRestNextTime) {
   const std::string cut(terminal.renderer.Refresh(screen, 100));
   EXPECT_FALSE(terminal.renderer.ShowsAll());
   EXPECT_TRUE(cut.find("\x1b[1;11H" + SixelStart) != std::string::npos);
-  size_t images = Count(cut, SixelStart);
-  for (int refresh = 0; refresh < 60 && !terminal.renderer.ShowsAll(); ++refresh) {
-    images += Count(std::string(terminal.renderer.Refresh(screen, 100)), SixelStart);
+  int lines = ImageLines(cut);
+  int refreshes = 1;
+  for (; refreshes < 60 && !terminal.renderer.ShowsAll(); ++refreshes) {
+    lines += ImageLines(std::string(terminal.renderer.Refresh(screen, 100)));
   }
   EXPECT_TRUE(terminal.renderer.ShowsAll());
-  EXPECT_EQ(images, 30u) << "each of the 30 terminal rows once";
+  EXPECT_GT(refreshes, 10);
+  EXPECT_EQ(lines, 480) << "each of the picture's lines once";
   EXPECT_EQ(terminal.Refresh(screen), "");
 }
 
