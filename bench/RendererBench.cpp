@@ -2,7 +2,8 @@
 // as the sequence of screens that its display refreshes show; the sequence is then replayed
 // through our renderer and through ncurses on the same 16-colour terminal type, 80 x 50, and the
 // bytes each refresh writes are counted; our renderer also in its other tiers and views, and the
-// 16-colour figures scene by scene beside ncurses.
+// 16-colour figures scene by scene beside ncurses; then the pixel view's bytes per refresh, scene
+// by scene, in sixel and kitty terminals of several sizes.
 //
 //   build/bench/RendererBench
 #include <unistd.h>
@@ -28,6 +29,9 @@
 #include "sequencer/StartMenu.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "terminal/TerminalRenderer.h"
+#ifdef QUIET_RAIN_HAVE_GLYPHS
+#include "raster/VgaGlyphs.h"
+#endif
 
 #ifdef QUIET_RAIN_HAVE_NCURSES
 #include <clocale>
@@ -135,9 +139,8 @@ void PrintScenes(const Figures& ours, const Figures& theirs) {
   std::printf("largest scene ratio ours / ncurses: %.3f\n", worst);
 }
 
-Figures RunOurs(ColorMode mode, TerminalSize size) {
+Figures Replay(TerminalRenderer& renderer) {
   Figures figures;
-  TerminalRenderer renderer(mode, size);
   for (const TextScreen& screen : screens) {
     const auto start = std::chrono::steady_clock::now();
     const std::string_view bytes = renderer.Refresh(screen);
@@ -149,6 +152,41 @@ Figures RunOurs(ColorMode mode, TerminalSize size) {
   figures.total += renderer.Close().size();
   return figures;
 }
+
+Figures RunOurs(ColorMode mode, TerminalSize size) {
+  TerminalRenderer renderer(mode, size);
+  return Replay(renderer);
+}
+
+#ifdef QUIET_RAIN_HAVE_GLYPHS
+
+// The pixel view on a terminal of `size` cells of `cell` pixels that shows images in `protocol`.
+Figures RunPixels(ImageProtocol protocol, TerminalSize size, CellPixels cell) {
+  TerminalRenderer renderer(ColorMode::TrueColor, size);
+  renderer.SetImages(protocol, cell, VgaGlyphs(8));
+  return Replay(renderer);
+}
+
+// Each scene's bytes per refresh in the pixel view, and the time a refresh takes.
+void PrintPixelScenes(const char* name, const Figures& figures) {
+  std::printf(
+      "\npixel view, %s: %zu bytes in all, %.1f microseconds per refresh\n%-14s %9s %10s "
+      "%8s %8s %8s\n",
+      name, figures.total,
+      1e6 * figures.seconds / static_cast<double>(std::max<size_t>(screens.size(), 1)), "scene",
+      "refreshes", "bytes", "median", "p95", "largest");
+  for (size_t scene = 0; scene < SceneCount; ++scene) {
+    const size_t end = scene + 1 < SceneCount ? sceneStarts[scene + 1] : figures.bytes.size();
+    const std::vector<size_t> refreshes(
+        figures.bytes.begin() + static_cast<std::ptrdiff_t>(sceneStarts[scene]),
+        figures.bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    std::printf("%-14s %9zu %10zu %8zu %8zu %8zu\n", SceneNames[scene], refreshes.size(),
+                SceneBytes(figures, scene), Percentile(refreshes, 0.5), Percentile(refreshes, 0.95),
+                Percentile(refreshes, 1.0));
+  }
+}
+
+#endif
 
 #ifdef QUIET_RAIN_HAVE_NCURSES
 
@@ -295,5 +333,17 @@ int main() {
 #endif
   std::printf("our time per refresh: %.2f microseconds on average\n",
               1e6 * ours.seconds / static_cast<double>(std::max<size_t>(screens.size(), 1)));
+#ifdef QUIET_RAIN_HAVE_GLYPHS
+  PrintPixelScenes("sixel, 100 x 31 cells of 8 x 16 (640 x 480)",
+                   RunPixels(ImageProtocol::Sixel, {100, 31}, {8, 16}));
+  PrintPixelScenes("sixel, 80 x 50 cells of 6 x 13 (480 x 360)",
+                   RunPixels(ImageProtocol::Sixel, {80, 50}, {6, 13}));
+  PrintPixelScenes("sixel, 160 x 60 cells of 8 x 16 (1258 x 944)",
+                   RunPixels(ImageProtocol::Sixel, {160, 60}, {8, 16}));
+  PrintPixelScenes("kitty, 80 x 50 cells of 9 x 18 (80 x 30 cells)",
+                   RunPixels(ImageProtocol::Kitty, {80, 50}, {9, 18}));
+#else
+  std::printf("pixel view: no built-in glyphs in this build\n");
+#endif
   return 0;
 }

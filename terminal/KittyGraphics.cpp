@@ -38,19 +38,26 @@ bool HasPixels(const IndexedImage& image) {
          image.indices.size() >= static_cast<size_t>(image.width) * image.height;
 }
 
-// Rows [firstRow, endRow) of the picture as three bytes per pixel, compressed. A solid run looks
-// back one pixel, a row like the one above it one row.
-std::vector<uint8_t> CompressedRgb(const IndexedImage& image, int16_t firstRow, int16_t endRow) {
-  const size_t width = static_cast<size_t>(image.width);
-  const auto indices = image.indices.subspan(width * static_cast<size_t>(firstRow),
-                                             width * static_cast<size_t>(endRow - firstRow));
-  std::vector<uint8_t> rgb;
-  rgb.reserve(indices.size() * 3);
-  for (const uint8_t index : indices) {
-    const Rgb& color = VgaPalette[index & 15];
-    rgb.insert(rgb.end(), {color.red, color.green, color.blue});
+// The part of the picture from column x, row firstRow, `width` pixels wide, down to row endRow,
+// as three bytes per pixel, compressed. A solid run looks back one pixel, a row like the one
+// above it one row.
+std::vector<uint8_t> CompressedRgb(const IndexedImage& image, int16_t x, int16_t width,
+                                   int16_t firstRow, int16_t endRow) {
+  const auto pictureWidth = static_cast<size_t>(image.width);
+  const auto partWidth = static_cast<size_t>(width);
+  std::vector<uint8_t> rgb(partWidth * static_cast<size_t>(endRow - firstRow) * 3);
+  uint8_t* to = rgb.data();
+  for (int16_t row = firstRow; row < endRow; ++row) {
+    const uint8_t* from =
+        image.indices.data() + static_cast<size_t>(row) * pictureWidth + static_cast<size_t>(x);
+    for (size_t column = 0; column < partWidth; ++column) {
+      const Rgb& color = VgaPalette[from[column] & 15];
+      *to++ = color.red;
+      *to++ = color.green;
+      *to++ = color.blue;
+    }
   }
-  const std::array<int32_t, 2> distances = {3, 3 * int32_t{image.width}};
+  const std::array<int32_t, 2> distances = {3, 3 * int32_t{width}};
   return Deflate(rgb, distances);
 }
 
@@ -82,21 +89,29 @@ void AppendChunked(std::string& out, std::string_view keys, std::span<const uint
 
 // Kitty 0.26.5 acknowledges an edit sent in several chunks whose later chunks carry only m, but
 // does not show it, and its next edit then shows the picture broken. So the rows go out in bands
-// that each fit into one sequence, halved until they do; a single row too large for one (only in
-// a picture far wider than the VGA's) repeats its keys in every chunk, which kitty shows right.
-void AppendFrameEdit(std::string& out, uint32_t imageId, const IndexedImage& image,
-                     int16_t firstRow, int16_t endRow) {
-  const std::vector<uint8_t> data = CompressedRgb(image, firstRow, endRow);
+// that each fit into one sequence; a single row too large for one (only in a picture far wider
+// than the VGA's) repeats its keys in every chunk, which kitty shows right.
+void AppendFrameEdit(std::string& out, uint32_t imageId, const IndexedImage& image, int16_t x,
+                     int16_t width, int16_t firstRow, int16_t endRow) {
+  const std::vector<uint8_t> data = CompressedRgb(image, x, width, firstRow, endRow);
   if (data.size() > OneChunkBytes && endRow - firstRow > 1) {
-    const auto middle = static_cast<int16_t>(firstRow + (endRow - firstRow) / 2);
-    AppendFrameEdit(out, imageId, image, firstRow, middle);
-    AppendFrameEdit(out, imageId, image, middle, endRow);
+    // The rows are cut into as many bands as the size says, each a little smaller than a
+    // sequence holds, so that each is compressed about once more, not once for every halving.
+    const size_t bands = std::min<size_t>(static_cast<size_t>(endRow - firstRow),
+                                          data.size() * 5 / 4 / OneChunkBytes + 1);
+    const size_t rows = static_cast<size_t>(endRow - firstRow);
+    for (size_t band = 0; band < bands; ++band) {
+      const auto from = static_cast<int16_t>(firstRow + band * rows / bands);
+      const auto to = static_cast<int16_t>(firstRow + (band + 1) * rows / bands);
+      AppendFrameEdit(out, imageId, image, x, width, from, to);
+    }
     return;
   }
   // Frame 1 is the picture itself; X=1 writes the pixels over it instead of blending them in.
-  const std::string keys =
-      "a=f,r=1,f=24,o=z,i=" + std::to_string(imageId) + ",x=0,y=" + std::to_string(firstRow) +
-      ",s=" + std::to_string(image.width) + ",v=" + std::to_string(endRow - firstRow) + ",X=1,q=2";
+  const std::string keys = "a=f,r=1,f=24,o=z,i=" + std::to_string(imageId) +
+                           ",x=" + std::to_string(x) + ",y=" + std::to_string(firstRow) +
+                           ",s=" + std::to_string(width) +
+                           ",v=" + std::to_string(endRow - firstRow) + ",X=1,q=2";
   AppendChunked(out, keys, data, true);
 }
 
@@ -109,15 +124,24 @@ void AppendKittyImage(std::string& out, uint32_t imageId, const IndexedImage& im
                            ",v=" + std::to_string(image.height) + ",i=" + std::to_string(imageId) +
                            ",c=" + std::to_string(columns) + ",r=" + std::to_string(rows) +
                            ",C=1,q=2";
-  AppendChunked(out, keys, CompressedRgb(image, 0, image.height), false);
+  AppendChunked(out, keys, CompressedRgb(image, 0, image.width, 0, image.height), false);
 }
 
 void AppendKittyRows(std::string& out, uint32_t imageId, const IndexedImage& image,
                      int16_t firstRow, int16_t rowCount) {
+  AppendKittyRectangle(out, imageId, image, 0, firstRow, image.width, rowCount);
+}
+
+void AppendKittyRectangle(std::string& out, uint32_t imageId, const IndexedImage& image, int16_t x,
+                          int16_t y, int16_t width, int16_t height) {
   if (!HasPixels(image)) return;
-  const auto first = static_cast<int16_t>(std::max<int>(firstRow, 0));
-  const auto end = static_cast<int16_t>(std::min<int>(firstRow + rowCount, image.height));
-  if (end > first) AppendFrameEdit(out, imageId, image, first, end);
+  const auto left = static_cast<int16_t>(std::max<int>(x, 0));
+  const auto right = static_cast<int16_t>(std::min<int>(x + width, image.width));
+  const auto first = static_cast<int16_t>(std::max<int>(y, 0));
+  const auto end = static_cast<int16_t>(std::min<int>(y + height, image.height));
+  if (end > first && right > left) {
+    AppendFrameEdit(out, imageId, image, left, static_cast<int16_t>(right - left), first, end);
+  }
 }
 
 std::string_view KittyDeleteAll() { return "\x1b_Ga=d,d=A,q=2\x1b\\"; }

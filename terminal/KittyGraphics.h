@@ -29,5 +29,10 @@ void AppendKittyImage(std::string& out, uint32_t imageId, const IndexedImage& im
 void AppendKittyRows(std::string& out, uint32_t imageId, const IndexedImage& image,
                      int16_t firstRow, int16_t rowCount);
 
+// The same for the rectangle of `width` x `height` pixels from column x, row y: only its pixels
+// change. The part outside the picture is left out.
+void AppendKittyRectangle(std::string& out, uint32_t imageId, const IndexedImage& image, int16_t x,
+                          int16_t y, int16_t width, int16_t height);
+
 // Deletes every image placed on the screen and frees its data, so nothing of it stays shown.
 std::string_view KittyDeleteAll();

@@ -21,32 +21,6 @@ bool RowBlinks(const std::array<ScreenCell, MaxScreenCells>& cells, int16_t row)
                      [](const ScreenCell& cell) { return BlinkOf(cell.attribute) != 0; });
 }
 
-// Sends the runs of rows that `pending` marks, from the top, each through `send(first, end)`,
-// while what was appended to `out` since the start stays within the budget. The rows sent are
-// marked done; returns whether none is left.
-template <typename Pending, typename Send>
-bool SendRuns(Pending& pending, int16_t count, size_t budgetBytes, const std::string& out,
-              Send send) {
-  const size_t start = out.size();
-  for (int16_t row = 0; row < count;) {
-    if (!pending[static_cast<size_t>(row)]) {
-      ++row;
-      continue;
-    }
-    if (out.size() > start && out.size() - start >= budgetBytes) {
-      return false;
-    }
-    int16_t end = static_cast<int16_t>(row + 1);
-    while (end < count && pending[static_cast<size_t>(end)]) {
-      ++end;
-    }
-    send(row, end);
-    std::fill(pending.begin() + row, pending.begin() + end, false);
-    row = end;
-  }
-  return true;
-}
-
 }  // namespace
 
 void PixelPainter::Configure(ImageProtocol protocol, GlyphTable glyphs) {
@@ -219,24 +193,76 @@ void PixelPainter::TakeAsShown(int16_t band, int16_t end) {
   std::fill(bandDiffers_.begin() + band, bandDiffers_.begin() + end, false);
 }
 
-// The first refresh sends the whole VGA picture and places it; later ones replace the runs of
-// VGA rows that changed, from the top, while the budget lasts.
+// The first refresh sends the whole VGA picture and places it; later ones replace, row by row
+// from the top while the budget lasts, the stretches of cells that changed since the picture
+// showed them (a stretch ends where a few unchanged cells follow, which cost more to send again
+// than a new edit's keys).
 bool PixelPainter::PaintKittyRows(std::string& out, size_t budgetBytes) {
   const IndexedImage picture{VgaWidth, VgaHeight, raster_};
   if (!kittyPlaced_) {
     MoveTo(out, 0);
     AppendKittyImage(out, KittyPictureId, picture, placement_.columns, placement_.rows);
     kittyPlaced_ = true;
-    rowPending_.fill(false);
+    kittyCells_ = rasterCells_;
+    kittyRowBlink_.fill(rasterBlinkVisible_);
     return true;
   }
-  for (size_t row = 0; row < rowPending_.size(); ++row) {
-    rowPending_[row] = rowPending_[row] || rowChanged_[row];
+  const size_t start = out.size();
+  for (int16_t row = 0; row < BlockRows; ++row) {
+    if (!KittyRowDiffers(row)) {
+      continue;
+    }
+    if (out.size() > start && out.size() - start >= budgetBytes) {
+      return false;
+    }
+    SendKittyRow(out, row);
   }
-  return SendRuns(rowPending_, BlockRows, budgetBytes, out, [&](int16_t row, int16_t end) {
-    AppendKittyRows(out, KittyPictureId, picture, static_cast<int16_t>(row * BlockCellPixels),
-                    static_cast<int16_t>((end - row) * BlockCellPixels));
-  });
+  return true;
+}
+
+// Whether the cell at `index` (from 0) of VGA row `row` shows otherwise than the picture does.
+bool PixelPainter::KittyCellDiffers(int16_t row, size_t index) const {
+  const ScreenCell& cell = rasterCells_[index];
+  return !(cell == kittyCells_[index]) ||
+         (BlinkOf(cell.attribute) != 0 &&
+          kittyRowBlink_[static_cast<size_t>(row)] != rasterBlinkVisible_);
+}
+
+bool PixelPainter::KittyRowDiffers(int16_t row) const {
+  const size_t first = static_cast<size_t>(row) * ScreenColumns;
+  for (size_t index = first; index < first + ScreenColumns; ++index) {
+    if (KittyCellDiffers(row, index)) return true;
+  }
+  return false;
+}
+
+void PixelPainter::SendKittyRow(std::string& out, int16_t row) {
+  constexpr int16_t GapCells = 4;
+  const IndexedImage picture{VgaWidth, VgaHeight, raster_};
+  const size_t first = static_cast<size_t>(row) * ScreenColumns;
+  for (int16_t column = 0; column < ScreenColumns;) {
+    if (!KittyCellDiffers(row, first + static_cast<size_t>(column))) {
+      ++column;
+      continue;
+    }
+    int16_t end = static_cast<int16_t>(column + 1);
+    for (int16_t gap = 0; end + gap < ScreenColumns && gap < GapCells;) {
+      if (KittyCellDiffers(row, first + static_cast<size_t>(end + gap))) {
+        end = static_cast<int16_t>(end + gap + 1);
+        gap = 0;
+      } else {
+        ++gap;
+      }
+    }
+    AppendKittyRectangle(out, KittyPictureId, picture, static_cast<int16_t>(column * GlyphWidth),
+                         static_cast<int16_t>(row * BlockCellPixels),
+                         static_cast<int16_t>((end - column) * GlyphWidth), BlockCellPixels);
+    column = end;
+  }
+  std::copy(rasterCells_.begin() + static_cast<ptrdiff_t>(first),
+            rasterCells_.begin() + static_cast<ptrdiff_t>(first + ScreenColumns),
+            kittyCells_.begin() + static_cast<ptrdiff_t>(first));
+  kittyRowBlink_[static_cast<size_t>(row)] = rasterBlinkVisible_;
 }
 
 std::string_view PixelPainter::ClearingBytes() const {

@@ -1,7 +1,7 @@
 // The pixel view: the 50-row screen drawn as the VGA's own pixels and sent to a terminal that
 // shows images, as sixel images or as kitty's. Only what changed since the terminal last showed
 // it is sent: for sixel, the bands of terminal rows whose pixels changed; for kitty, the changed
-// rows of the one picture. Pure: screens in, bytes out.
+// stretches of cells of the one picture. Pure: screens in, bytes out.
 #pragma once
 
 #include <array>
@@ -49,6 +49,9 @@ class PixelPainter {
   void AppendBands(std::string& out, int16_t band, int16_t end) const;
   void TakeAsShown(int16_t band, int16_t end);
   bool PaintKittyRows(std::string& out, size_t budgetBytes);
+  bool KittyCellDiffers(int16_t row, size_t index) const;
+  bool KittyRowDiffers(int16_t row) const;
+  void SendKittyRow(std::string& out, int16_t row);
   void ScaleBand(int16_t band);
   void MoveTo(std::string& out, int16_t row) const;
 
@@ -71,7 +74,8 @@ class PixelPainter {
   std::vector<int16_t> columnMap_;
   std::vector<int16_t> lineMap_;
   std::vector<bool> bandDiffers_;
-  // Kitty: the picture is placed, and which VGA rows of it wait to be sent.
+  // Kitty: the picture is placed, the cells it shows, and the blink of each of its rows.
   bool kittyPlaced_ = false;
-  std::array<bool, BlockRows> rowPending_{};
+  std::array<ScreenCell, MaxScreenCells> kittyCells_{};
+  std::array<bool, BlockRows> kittyRowBlink_{};
 };

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/Vga.h"
 #include "raster/VgaRaster.h"
 #include "tests/support/BlockPicture.h"
 #include "tests/support/Inflate.h"
@@ -256,6 +257,42 @@ TEST(KittyGraphics, EditsTheRowsAskedForInTheRootFrame) {
   std::string out;
   AppendKittyRows(out, 9, wide, 0, 3);
   ExpectRowEdits("3 rows of 3000 pixels", out, wide, 0, 3, 6);
+}
+
+// A rectangle's edit carries its own column and width, and only its pixels; clipped to the picture.
+TEST(KittyGraphics, EditsARectangleOfThePicture) {
+  const std::vector<uint8_t> pixels = NoisePixels(64 * 40);
+  const IndexedImage image{64, 40, pixels};
+  struct Case {
+    int16_t x, y, width, height;
+    int16_t sentX, sentWidth;
+  };
+  for (const Case& c :
+       {Case{10, 5, 20, 30, 10, 20}, Case{50, 0, 30, 2, 50, 14}, Case{-5, 39, 8, 4, 0, 3}}) {
+    std::string out;
+    AppendKittyRectangle(out, 9, image, c.x, c.y, c.width, c.height);
+    const auto firstRow = static_cast<int16_t>(std::max<int>(c.y, 0));
+    const auto endRow = static_cast<int16_t>(std::min<int>(c.y + c.height, 40));
+    int16_t next = firstRow;
+    for (const Transmission& edit : ReadTransmissions(out)) {
+      EXPECT_EQ(edit.keys.at("x"), std::to_string(c.sentX));
+      EXPECT_EQ(edit.keys.at("s"), std::to_string(c.sentWidth));
+      EXPECT_EQ(edit.keys.at("y"), std::to_string(next));
+      const int rows = std::stoi(edit.keys.at("v"));
+      std::vector<uint8_t> expected;
+      for (int row = next; row < next + rows; ++row) {
+        for (int column = c.sentX; column < c.sentX + c.sentWidth; ++column) {
+          const Rgb& color = VgaPalette[pixels[static_cast<size_t>(row * 64 + column)] & 15];
+          expected.insert(expected.end(), {color.red, color.green, color.blue});
+        }
+      }
+      const auto rgb = DataOf(edit, expected.size());
+      ASSERT_TRUE(rgb);
+      EXPECT_TRUE(*rgb == expected) << "y " << next;
+      next = static_cast<int16_t>(next + rows);
+    }
+    EXPECT_EQ(next, endRow) << c.x << "," << c.y;
+  }
 }
 
 TEST(KittyGraphics, SendsNothingForAPictureWithoutItsPixels) {

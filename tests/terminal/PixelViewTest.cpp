@@ -110,6 +110,28 @@ TEST(PixelView, ARefreshSendsOnlyTheTerminalRowsThatChanged) {
   EXPECT_TRUE(two.find("\x1b[30;11H" + SixelStart) != std::string::npos);
 }
 
+// In kitty the picture stays placed, and a refresh edits only the stretches of cells that changed.
+TEST(PixelView, KittyGetsOnlyTheCellsThatChanged) {
+  PixelTerminal terminal(ImageProtocol::Kitty);
+  TextScreen screen = BlockScreen(1);
+  const std::string first = terminal.Refresh(screen);
+  EXPECT_NE(first.find("a=T,"), std::string::npos);
+  EXPECT_EQ(terminal.Refresh(screen), "");
+  // Row 3, columns 11 and 13 (from 1): one stretch over the unchanged cell between them; row 50,
+  // columns 1 and 80: two stretches, too far apart to join.
+  screen.cells[2 * 80 + 10].attribute = 4;
+  screen.cells[2 * 80 + 12].attribute = 4;
+  screen.cells[49 * 80].attribute = 4;
+  screen.cells[49 * 80 + 79].attribute = 4;
+  const std::string change = terminal.Refresh(screen);
+  EXPECT_EQ(Count(change, "\x1b_G"), 3u) << change.substr(0, 200);
+  EXPECT_NE(change.find("a=f,r=1,f=24,o=z,i=4207,x=80,y=16,s=24,v=8,"), std::string::npos);
+  EXPECT_NE(change.find(",x=0,y=392,s=8,v=8,"), std::string::npos);
+  EXPECT_NE(change.find(",x=632,y=392,s=8,v=8,"), std::string::npos);
+  EXPECT_EQ(change.find("a=T,"), std::string::npos) << "the picture is not sent again";
+  EXPECT_EQ(terminal.Refresh(screen), "");
+}
+
 // The demo blinks the pixel view's blinking cells itself: when the blink turns, the rows that hold
 // one are sent again, and only they.
 TEST(PixelView, TheBlinkTurnsOnlyTheRowsThatBlink) {
