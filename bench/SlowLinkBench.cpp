@@ -12,6 +12,10 @@
 //                                        three times over the whole run at full speed, paced:
 //                                        its CPU time without the benchmark's watching (no lag
 //                                        figures then)
+//   build/bench/SlowLinkBench --cpu sixel|kitty
+//                                        the same on a terminal that answers the questions at
+//                                        start as a sixel terminal (8 x 16 cells) or kitty
+//                                        (9 x 18) does: the pixel view's CPU time
 //   build/bench/SlowLinkBench --whole N [COLUMNSxROWS]
 //                                        the same at N bytes a second only (0: unlimited), on a
 //                                        terminal of that size (80x50 unless given)
@@ -105,6 +109,10 @@ struct Run {
   unsigned short rows = 50;    // the terminal's size
   unsigned short columns = 80;
   bool program = false;  // the demo's program rather than the demo in the benchmark's child
+  // What the terminal answers to the questions at start (their last, DA1): nothing, or a
+  // terminal's replies that bring the pixel view.
+  std::string startAnswer = {};
+  const char* terminalName = "";
 };
 
 struct Figures {
@@ -148,6 +156,7 @@ Figures Relay(const Run& run) {
   const double start = Now();
   double sentTwoAt = -1;
   double sentKeyAt = -1;
+  bool startAnswered = false;
   constexpr double StepSeconds = 0.01;
   for (int status = 0;;) {
     const size_t allowance = run.rate == 0 ? 1 << 20 : static_cast<size_t>(run.rate * StepSeconds);
@@ -167,6 +176,11 @@ Figures Relay(const Run& run) {
           }
           ++figures.frames;
         }
+      }
+      if (!run.startAnswer.empty() && !startAnswered && seen.find("\x1b[c") != std::string::npos) {
+        startAnswered = true;
+        const ssize_t answered = write(master, run.startAnswer.data(), run.startAnswer.size());
+        (void)answered;
       }
       for (size_t at = seen.find("\x1b[5n"); at != std::string::npos;
            at = seen.find("\x1b[5n", at + 1)) {
@@ -218,12 +232,12 @@ void Print(const Run& run, const Figures& figures) {
   }
   std::printf(
       "%-10s %-8s %3dx%-3d frames %5zu  lag median %6.3f s  worst %6.3f s  key to restored %6.3f s"
-      "  bytes %zu  CPU %.2f %% of a core (user %.3f s, system %.3f s)\n",
+      "  bytes %zu  CPU %.2f %% of a core (user %.3f s, system %.3f s) %s\n",
       rate, run.answers ? "paced" : "unpaced", run.columns, run.rows, figures.frames,
       Percentile(figures.lags, 0.5), Percentile(figures.lags, 1.0), figures.keyToRestoredSeconds,
       figures.bytes,
       100.0 * (figures.userSeconds + figures.systemSeconds) / std::max(figures.wallSeconds, 1e-9),
-      figures.userSeconds, figures.systemSeconds);
+      figures.userSeconds, figures.systemSeconds, run.terminalName);
   std::fflush(stdout);
 }
 
@@ -234,6 +248,17 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--cpu") == 0) {
     Run run{0, true, 0};
     run.program = true;
+    // A sixel terminal of 8 x 16 cells (the picture 640 x 480), or kitty's 9 x 18.
+    if (argc > 2 && std::strcmp(argv[2], "sixel") == 0) {
+      run.startAnswer = "\x1b[6;16;8t\x1b[?63;1;2;4;6;9;15;16;22;28c";
+      run.terminalName = "pixel view, sixel 8 x 16";
+    } else if (argc > 2 && std::strcmp(argv[2], "kitty") == 0) {
+      run.startAnswer = "\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?62;c";
+      run.terminalName = "pixel view, kitty 9 x 18";
+    } else if (argc > 2) {
+      std::fprintf(stderr, "SlowLinkBench: --cpu takes sixel or kitty, not '%s'\n", argv[2]);
+      return 2;
+    }
     for (int round = 0; round < 3; ++round) {
       Print(run, Relay(run));
     }

@@ -2,7 +2,9 @@
 #include "raster/VgaRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "pc/Vga.h"
 
@@ -11,14 +13,28 @@ namespace {
 constexpr double RefreshesPerSecond = 70;
 constexpr int64_t RefreshesPerBlinkPhase = 16;
 
+// Each glyph row's 8 bits spread to 8 bytes, 0xFF for a bit that is set and 0 for one that is
+// not, the leftmost pixel first: a row is then drawn with one 8-byte store. Ink and paper fill
+// all 8 bytes alike, so the arithmetic is the same whatever the byte order of the machine.
+constexpr std::array<std::array<uint8_t, GlyphWidth>, 256> PixelMasks = [] {
+  std::array<std::array<uint8_t, GlyphWidth>, 256> masks{};
+  for (size_t bits = 0; bits < 256; ++bits) {
+    for (size_t x = 0; x < GlyphWidth; ++x) {
+      masks[bits][x] = (bits & (0x80u >> x)) != 0 ? 0xFF : 0;
+    }
+  }
+  return masks;
+}();
+
 void DrawGlyph(std::span<const uint8_t> glyphRows, int16_t height, size_t firstPixel, uint8_t ink,
                uint8_t paper, std::span<uint8_t> pixels) {
+  const uint64_t inks = uint64_t{ink} * 0x0101010101010101u;
+  const uint64_t papers = uint64_t{paper} * 0x0101010101010101u;
   for (int16_t y = 0; y < height; ++y) {
-    const uint8_t bits = glyphRows[static_cast<size_t>(y)];
-    uint8_t* line = pixels.data() + firstPixel + static_cast<size_t>(y) * VgaWidth;
-    for (int16_t x = 0; x < GlyphWidth; ++x) {
-      line[x] = (bits & (0x80 >> x)) != 0 ? ink : paper;
-    }
+    uint64_t mask = 0;
+    std::memcpy(&mask, PixelMasks[glyphRows[static_cast<size_t>(y)]].data(), sizeof mask);
+    const uint64_t row = (inks & mask) | (papers & ~mask);
+    std::memcpy(pixels.data() + firstPixel + static_cast<size_t>(y) * VgaWidth, &row, sizeof row);
   }
 }
 

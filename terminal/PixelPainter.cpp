@@ -92,14 +92,25 @@ bool PixelPainter::Paint(std::string& out, const TextScreen& screen, bool blinkV
 
 // Scales the terminal row `band` of the picture from the VGA's pixels into the wanted picture.
 void PixelPainter::ScaleBand(int16_t band) {
+  const auto width = static_cast<size_t>(placement_.width);
+  const int firstLine = band * cell_.height;
   const int lineEnd = std::min<int>(placement_.height, (band + 1) * cell_.height);
-  for (int line = band * cell_.height; line < lineEnd; ++line) {
-    const uint8_t* source =
-        raster_.data() + static_cast<size_t>(lineMap_[static_cast<size_t>(line)]) * VgaWidth;
-    uint8_t* target =
-        wanted_.data() + static_cast<size_t>(line) * static_cast<size_t>(placement_.width);
-    for (int16_t x = 0; x < placement_.width; ++x) {
-      target[x] = source[columnMap_[static_cast<size_t>(x)]];
+  for (int line = firstLine; line < lineEnd; ++line) {
+    const auto sourceLine = static_cast<size_t>(lineMap_[static_cast<size_t>(line)]);
+    uint8_t* target = wanted_.data() + static_cast<size_t>(line) * width;
+    // A line stretched from the same VGA line as the one above it is a copy of that line.
+    if (line > firstLine &&
+        lineMap_[static_cast<size_t>(line - 1)] == lineMap_[static_cast<size_t>(line)]) {
+      std::memcpy(target, target - width, width);
+      continue;
+    }
+    const uint8_t* source = raster_.data() + sourceLine * VgaWidth;
+    if (width == VgaWidth) {
+      std::memcpy(target, source, width);
+      continue;
+    }
+    for (size_t x = 0; x < width; ++x) {
+      target[x] = source[columnMap_[x]];
     }
   }
 }
