@@ -1,7 +1,9 @@
-// The demo on a terminal that shows sixel images: it says so in its DA1 reply (attribute 4) and
-// gives its cells as 8 x 16 pixels. The guy then arrives as sixel images, and libsixel's reading
-// of them gives every cell of his picture in its exact VGA colour.
+// The demo on terminals that show images, over a pseudo-terminal. A sixel terminal says so in its
+// DA1 reply (attribute 4) and gives its cells as 8 x 16 pixels: the guy then arrives as sixel
+// images, and libsixel's reading of them gives every cell of his picture in its exact VGA colour.
+// In kitty, a deadly signal takes the images off the screen.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -24,6 +26,9 @@ constexpr std::string_view SixelImage = "\x1bP0;1;0q";
 constexpr std::string_view FrameEnd = "\x1b[?2026l";
 // A VT340-like terminal: sixel graphics in its attributes, the cell size asked for by ESC [ 16 t.
 constexpr char SixelTerminalAnswer[] = "\x1b[6;16;8t\x1b[?63;1;2;4;6;9;15;16;22;28c";
+// kitty: its graphics answered, cells of 9 x 18.
+constexpr char KittyAnswer[] = "\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?62;c";
+constexpr std::string_view KittyDeletion = "\x1b_Ga=d,d=A,q=2\x1b\\";
 constexpr double WaitSeconds = 5.0;
 
 // The pixels of the picture on `terminal` that differ from picture file `name`, scaled.
@@ -95,4 +100,30 @@ TEST(PixelViewEndToEnd, TheGuyArrivesAsSixelsInHisExactColours) {
   ASSERT_NE(leaving, std::string::npos);
   EXPECT_NE(output.rfind("\x1b[2J", leaving), std::string::npos);
   EXPECT_GT(output.rfind("\x1b[2J", leaving), output.rfind(SixelImage));
+}
+
+// A deadly signal while kitty shows the picture: the restore from the handler deletes every image
+// before it gives the normal screen back, and clears the alternate screen, which takes sixel
+// images with it.
+TEST(PixelViewEndToEnd, ASignalTakesTheImagesOff) {
+  PtyOptions options;
+  PtyProcess pty(options);
+  ASSERT_TRUE(pty.WaitForOutput(Da1Query, WaitSeconds)) << "no questions: " << pty.Output();
+  ASSERT_TRUE(pty.Send(KittyAnswer));
+  ASSERT_TRUE(pty.WaitForOutput(Menu, WaitSeconds)) << "no menu";
+  ASSERT_TRUE(pty.Send("2"));
+  ASSERT_TRUE(pty.WaitForOutput("a=T,f=24", WaitSeconds)) << "no kitty picture";
+  const size_t before = pty.Output().size();
+  pty.Signal(SIGTERM);
+  const std::optional<int> status = pty.WaitForExit(WaitSeconds);
+  ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << DescribeStatus(*status);
+  const std::string after = pty.Output().substr(before);
+  const size_t deletion = after.rfind(KittyDeletion);
+  const size_t leaving = after.rfind("\x1b[?1049l");
+  ASSERT_NE(deletion, std::string::npos) << "no deletion after the signal";
+  ASSERT_NE(leaving, std::string::npos);
+  EXPECT_LT(deletion, leaving);
+  EXPECT_LT(after.rfind("\x1b[2J", leaving), leaving);
+  EXPECT_NE(after.rfind("\x1b[2J", leaving), std::string::npos);
 }
