@@ -7,8 +7,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,25 +15,11 @@
 #include "terminal/Deflate.h"
 #include "terminal/KittyGraphics.h"
 
+#include "GuyPicture.h"
+
 namespace {
 
 constexpr int16_t CellPixels = 8;  // a cell of the block screen is 8 x 8 pixels of one colour
-
-// Every cell of the block screen is a full block, so each shows its foreground colour whole.
-std::vector<uint8_t> GuyPixels() {
-  std::ifstream file(std::string(QUIET_RAIN_BUILD_DIR) + "/pictures/gubbe1.raw", std::ios::binary);
-  const std::string cells((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (cells.size() != static_cast<size_t>(MaxScreenCells)) return {};
-  std::vector<uint8_t> pixels(VgaPixels);
-  for (int y = 0; y < VgaHeight; ++y) {
-    for (int x = 0; x < VgaWidth; ++x) {
-      const auto cell = static_cast<size_t>((y / CellPixels) * ScreenColumns + x / CellPixels);
-      pixels[static_cast<size_t>(y * VgaWidth + x)] =
-          ForegroundOf(static_cast<uint8_t>(cells[cell]));
-    }
-  }
-  return pixels;
-}
 
 std::vector<uint8_t> RgbOf(const std::vector<uint8_t>& pixels) {
   std::vector<uint8_t> rgb;

@@ -9,14 +9,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pc/TextScreen.h"
 #include "raster/VgaRaster.h"
 #include "terminal/Sixel.h"
+
+#include "GuyPicture.h"
 
 namespace {
 
@@ -29,24 +29,6 @@ double CpuSeconds() {
 
 constexpr double RefreshesPerSecond = 70;
 constexpr double SecondsPerFigure = 0.5;
-
-// The guy's first frame as 640 x 400 VGA pixels. Every cell of the block screen holds the full
-// block, whose glyph is all ink at any height, so a table of full glyphs draws it exactly.
-std::vector<uint8_t> GuyPixels() {
-  std::ifstream file(QUIET_RAIN_BUILD_DIR "/pictures/gubbe1.raw", std::ios::binary);
-  const std::string picture((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-  if (picture.size() != size_t{MaxScreenCells}) return {};
-  TextScreen screen;
-  screen.rows = BlockRows;
-  for (size_t cell = 0; cell < picture.size(); ++cell) {
-    screen.cells[cell] = ScreenCell{FullBlockCharacter, static_cast<uint8_t>(picture[cell])};
-  }
-  const std::vector<uint8_t> fullGlyphs(256 * 8, 0xFF);
-  std::vector<uint8_t> pixels(VgaPixels);
-  RasterizeScreen(screen, GlyphTable{8, fullGlyphs}, true, pixels);
-  return pixels;
-}
 
 // Nearest-neighbour scaling of the VGA's pixels to width x height.
 std::vector<uint8_t> Scaled(const std::vector<uint8_t>& vga, int width, int height) {

@@ -4,7 +4,6 @@
 #include "web/BrowserBackEnd.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "pc/TimeOfDay.h"
 #include "pc/Vga.h"
@@ -17,8 +16,6 @@ constexpr double KeyLookSeconds = 0.02;
 // The browser's timers count whole milliseconds and fire late rather than early; what is left of a
 // wait below one is waited out on the clock, so that the refreshes keep their 70 a second.
 constexpr double ShortestSleepSeconds = 0.001;
-// How long one blink phase lasts: 16 of the VGA's 70 refreshes a second.
-constexpr double BlinkPhaseSeconds = 16.0 / 70.0;
 
 bool AnyBlinks(const TextScreen& screen) {
   const auto cells = static_cast<size_t>(screen.rows) * ScreenColumns;
@@ -120,8 +117,7 @@ void BrowserBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
       wakeSeconds = std::min(wakeSeconds, now + KeyLookSeconds);
     }
     if (shownBlinks_) {
-      wakeSeconds =
-          std::min(wakeSeconds, (std::floor(now / BlinkPhaseSeconds) + 1) * BlinkPhaseSeconds);
+      wakeSeconds = std::min(wakeSeconds, NextBlinkTurnSeconds(now));
     }
     if (wakeSeconds - now >= ShortestSleepSeconds) {
       page_.Sleep(wakeSeconds - now);
