@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "images/Deflate.h"
+#include "images/KittyGraphics.h"
 #include "pc/Vga.h"
 #include "raster/VgaRaster.h"
-#include "terminal/Deflate.h"
-#include "terminal/KittyGraphics.h"
 
 #include "GuyPicture.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "images/Sixel.h"
 #include "pc/TextScreen.h"
 #include "raster/VgaRaster.h"
-#include "terminal/Sixel.h"
 
 #include "GuyPicture.h"
 

@@ -25,11 +25,11 @@
 #include <string>
 
 #include "console/ProgramEnd.h"
+#include "images/ImageSupport.h"
 #include "pc/TimeOfDay.h"
 #include "platform/TerminalSignals.h"
 #include "raster/VgaRaster.h"
 #include "terminal/ColorSupport.h"
-#include "terminal/ImageSupport.h"
 #include "terminal/TerminalReplies.h"
 #include "terminal/View.h"
 

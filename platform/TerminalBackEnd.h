@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "console/BackEnd.h"
+#include "images/ImageSupport.h"
 #include "raster/VgaRaster.h"
 #include "terminal/ColorSupport.h"
-#include "terminal/ImageSupport.h"
 #include "terminal/KeyQueue.h"
 #include "terminal/Pacing.h"
 #include "terminal/TerminalRenderer.h"

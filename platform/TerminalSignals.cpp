@@ -15,7 +15,7 @@
 #include <exception>
 #include <string_view>
 
-#include "terminal/KittyGraphics.h"
+#include "images/KittyGraphics.h"
 
 namespace {
 

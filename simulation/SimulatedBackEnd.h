@@ -13,10 +13,10 @@
 
 #include "console/BackEnd.h"
 #include "console/ConsoleProbe.h"
+#include "images/ImageSupport.h"
 #include "pc/TextScreen.h"
 #include "raster/VgaRaster.h"
 #include "terminal/ColorSupport.h"
-#include "terminal/ImageSupport.h"
 #include "terminal/View.h"
 
 struct SimulatedInput {

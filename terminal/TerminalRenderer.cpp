@@ -853,7 +853,7 @@ void TerminalRenderer::ChooseLayout(const TextScreen& screen) {
   layout_ = LayoutFor(screen.rows, size_, viewChoice_);
   const bool pixelsAllowed = viewChoice_ == ViewChoice::Auto || viewChoice_ == ViewChoice::Pixel;
   if (screen.rows == BlockRows && pixelsAllowed && layout_.view != View::Notice &&
-      pixels_.Available() && pixels_.Place(size_, cell_)) {
+      pixels_.Available() && pixels_.Place(CellGrid{size_.columns, size_.rows}, cell_)) {
     layout_.view = View::Pixel;
   }
   computedValid_ = false;

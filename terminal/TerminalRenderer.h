@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "images/ImageSupport.h"
+#include "images/PixelPainter.h"
 #include "pc/TextScreen.h"
 #include "terminal/BoundedText.h"
 #include "terminal/ColorSupport.h"
-#include "terminal/ImageSupport.h"
-#include "terminal/PixelPainter.h"
 #include "terminal/View.h"
 
 class TerminalRenderer {

@@ -126,6 +126,16 @@ size_t TakeControlString(std::string_view rest, ReplyScan& scan) {
   return end + StringTerminator.size();
 }
 
+// The Linux console shows the text of a control string it does not know (an APC) on the screen,
+// and answers none of the image questions: its TERM is "linux" or one of its variants.
+bool OnLinuxConsole(const MultiplexerEnvironment& environment) {
+  return environment.term == "linux" || environment.term.starts_with("linux-");
+}
+
+bool InsideTmux(const MultiplexerEnvironment& environment) {
+  return !environment.tmux.empty() || environment.term.starts_with("tmux");
+}
+
 }  // namespace
 
 std::string StartQuery(bool askColors, bool askImages, bool askKitty) {
@@ -171,4 +181,19 @@ ReplyScan ScanReplies(std::string_view bytes) {
     ++i;
   }
   return scan;
+}
+
+// A view chosen by name other than pixel shows no image, so nothing is asked for it. GNU screen
+// takes an APC for its status line and draws no sixels through; the Linux console prints an APC.
+bool ImageQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment) {
+  if (view != ViewChoice::Auto && view != ViewChoice::Pixel) {
+    return false;
+  }
+  return !InsideGnuScreen(environment) && !OnLinuxConsole(environment);
+}
+
+// tmux sets its pane's title from an APC, so the query would rename the pane; kitty's protocol
+// does not pass through it in any case.
+bool KittyQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment) {
+  return ImageQueryWanted(view, environment) && !InsideTmux(environment);
 }

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/ImageSupport.h"
+#include "images/ImageSupport.h"
+#include "terminal/ColorSupport.h"
+#include "terminal/View.h"
 
 // The round: the questions asked for, then the primary device attributes (DA1), which every
 // terminal answers, so that its reply closes the round; it also lists sixel graphics where the
@@ -26,3 +28,11 @@ struct ReplyScan {
 // Takes the replies out of `bytes`. A reply cut off at the end stays in `keyBytes`, where the key
 // parser drops it as a sequence that makes no key.
 ReplyScan ScanReplies(std::string_view bytes);
+
+// Whether the image questions are asked at all: only where the pixel view may be shown (the view
+// left to auto, or pixel chosen), and not inside GNU screen or on the Linux console.
+bool ImageQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment);
+
+// Whether the kitty graphics query may be sent among them: not where the image questions are not
+// asked, and not inside tmux, which takes it for a pane title.
+bool KittyQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "images/PixelPlacement.h"
 #include "raster/VgaRaster.h"
-#include "terminal/PixelPlacement.h"
 #include "tests/support/BlockPicture.h"
 #include "tests/support/Pty.h"
 #include "tests/support/SixelOracle.h"
@@ -67,7 +67,7 @@ TEST(PixelViewEndToEnd, TheGuyArrivesAsSixelsInHisExactColours) {
   ASSERT_TRUE(pty.WaitForOutput(SixelImage, WaitSeconds)) << "no sixel image";
   // The guy comes within the first refreshes; each refresh that ended is read as the terminal
   // would, until one shows a frame of his whole, every pixel of it.
-  const PixelPlacement placement = PlaceSixelPicture(size, cell);
+  const PixelPlacement placement = PlaceSixelPicture({size.columns, size.rows}, cell);
   ASSERT_TRUE(placement.fits);
   EXPECT_EQ(placement.width, 640);
   EXPECT_EQ(placement.height, 480);

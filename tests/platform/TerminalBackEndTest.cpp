@@ -24,8 +24,8 @@
 
 #include "console/Console.h"
 #include "console/ProgramEnd.h"
+#include "images/ImageSupport.h"
 #include "platform/TerminalBackEnd.h"
-#include "terminal/ImageSupport.h"
 #include "tests/support/ImageText.h"
 #include "tests/support/Pty.h"
 

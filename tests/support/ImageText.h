@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "terminal/ImageSupport.h"
+#include "images/ImageSupport.h"
 
 // "none", "sixel" or "kitty".
 const char* ProtocolName(ImageProtocol protocol);

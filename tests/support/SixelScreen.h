@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/ImageSupport.h"
+#include "images/ImageSupport.h"
 #include "terminal/View.h"
 
 class SixelScreen {

@@ -265,4 +265,48 @@ TEST(TerminalReplies, LibvtermAnswersTheRoundWith24BitsAndNoImages) {
   }
 }
 
+TEST(TerminalReplies, WhereTheImageQuestionsAreAsked) {
+  struct Case {
+    const char* name;
+    ViewChoice view;
+    MultiplexerEnvironment environment;
+    bool images;
+    bool kitty;
+  };
+  const MultiplexerEnvironment xterm{"xterm-256color", "", ""};
+  const char* tmux = "/tmp/tmux-0/default,1,0";
+  const char* screen = "1234.pts-0.host";
+  const Case cases[] = {
+      {"auto", ViewChoice::Auto, xterm, true, true},
+      {"pixel", ViewChoice::Pixel, xterm, true, true},
+      {"kitty", ViewChoice::Auto, {"xterm-kitty", "", ""}, true, true},
+      {"TERM unset", ViewChoice::Auto, {"", "", ""}, true, true},
+      // A character view chosen by name shows no image.
+      {"wide", ViewChoice::Wide, xterm, false, false},
+      {"full", ViewChoice::Full, xterm, false, false},
+      {"half", ViewChoice::HalfBlock, xterm, false, false},
+      // tmux answers for itself and takes an APC for a pane title.
+      {"tmux", ViewChoice::Auto, {"tmux-256color", tmux, ""}, true, false},
+      {"tmux named screen", ViewChoice::Auto, {"screen-256color", tmux, ""}, true, false},
+      {"tmux TERM, TMUX lost (sudo)", ViewChoice::Auto, {"tmux-256color", "", ""}, true, false},
+      // GNU screen, by STY or by its TERM.
+      {"screen", ViewChoice::Auto, {"screen", "", screen}, false, false},
+      {"screen, TERM set to xterm",
+       ViewChoice::Pixel,
+       {"xterm-256color", "", screen},
+       false,
+       false},
+      {"screen TERM, STY lost", ViewChoice::Auto, {"screen.xterm-256color", "", ""}, false, false},
+      // tmux inside GNU screen: tmux reads the bytes.
+      {"tmux inside screen", ViewChoice::Auto, {"tmux-256color", tmux, screen}, true, false},
+      // The Linux console prints an APC.
+      {"linux", ViewChoice::Auto, {"linux", "", ""}, false, false},
+      {"linux-16color", ViewChoice::Pixel, {"linux-16color", "", ""}, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ImageQueryWanted(c.view, c.environment), c.images) << c.name;
+    EXPECT_EQ(KittyQueryWanted(c.view, c.environment), c.kitty) << c.name;
+  }
+}
+
 }  // namespace

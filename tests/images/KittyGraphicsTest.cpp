@@ -1,7 +1,7 @@
 // The kitty graphics sequences read back as a terminal reads them: split into commands, their
 // keys parsed, the chunks' base64 joined and decoded, and the data inflated by zlib, which must
 // give the picture's rows in the VGA's colours.
-#include "terminal/KittyGraphics.h"
+#include "images/KittyGraphics.h"
 
 #include <gtest/gtest.h>
 

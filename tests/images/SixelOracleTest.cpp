@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/Sixel.h"
+#include "images/Sixel.h"
 #include "tests/support/SixelOracle.h"
 
 namespace {

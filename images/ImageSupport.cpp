@@ -1,5 +1,5 @@
 // The image decisions.
-#include "terminal/ImageSupport.h"
+#include "images/ImageSupport.h"
 
 #include <algorithm>
 
@@ -20,16 +20,6 @@ bool Known(CellPixels cell) { return cell.width > 0 && cell.height > 0; }
 bool PlausibleSide(int16_t side) { return side >= SmallestCellSide && side <= LargestCellSide; }
 
 bool Plausible(CellPixels cell) { return PlausibleSide(cell.width) && PlausibleSide(cell.height); }
-
-// The Linux console shows the text of a control string it does not know (an APC) on the screen,
-// and answers none of the image questions: its TERM is "linux" or one of its variants.
-bool OnLinuxConsole(const MultiplexerEnvironment& environment) {
-  return environment.term == "linux" || environment.term.starts_with("linux-");
-}
-
-bool InsideTmux(const MultiplexerEnvironment& environment) {
-  return !environment.tmux.empty() || environment.term.starts_with("tmux");
-}
 
 }  // namespace
 
@@ -58,19 +48,4 @@ ImageSupport DecideImageSupport(const ImageReplies& replies, CellPixels fromWind
 
 CellPixels CellAfterResize(CellPixels atStart, CellPixels fromWindow) {
   return Known(fromWindow) && Plausible(fromWindow) ? fromWindow : atStart;
-}
-
-// A view chosen by name other than pixel shows no image, so nothing is asked for it. GNU screen
-// takes an APC for its status line and draws no sixels through; the Linux console prints an APC.
-bool ImageQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment) {
-  if (view != ViewChoice::Auto && view != ViewChoice::Pixel) {
-    return false;
-  }
-  return !InsideGnuScreen(environment) && !OnLinuxConsole(environment);
-}
-
-// tmux sets its pane's title from an APC, so the query would rename the pane; kitty's protocol
-// does not pass through it in any case.
-bool KittyQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment) {
-  return ImageQueryWanted(view, environment) && !InsideTmux(environment);
 }

@@ -1,6 +1,6 @@
 // The sixel encoder: the introducer and raster attributes, one colour register for each VGA colour
 // the rows use, then the rows six at a time, each band as one line of sixels per colour in it.
-#include "terminal/Sixel.h"
+#include "images/Sixel.h"
 
 #include <algorithm>
 #include <array>

@@ -1,13 +1,13 @@
 // The pixel view's painting: the changed VGA rows drawn again, the terminal's picture scaled from
 // them, and the parts that differ from what the terminal shows sent as images.
-#include "terminal/PixelPainter.h"
+#include "images/PixelPainter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "terminal/IndexedImage.h"
-#include "terminal/KittyGraphics.h"
-#include "terminal/Sixel.h"
+#include "images/IndexedImage.h"
+#include "images/KittyGraphics.h"
+#include "images/Sixel.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool PixelPainter::Available() const {
          glyphs_.rows.size() >= size_t{256} * BlockCellPixels;
 }
 
-bool PixelPainter::Place(TerminalSize size, CellPixels cell) {
+bool PixelPainter::Place(CellGrid size, CellPixels cell) {
   cell_ = cell;
   placement_ = protocol_ == ImageProtocol::Kitty ? PlaceKittyPicture(size, cell)
                                                  : PlaceSixelPicture(size, cell);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "terminal/IndexedImage.h"
+#include "images/IndexedImage.h"
 
 // Appends to `out` one sixel image (a DCS string, ESC P ... ESC \) of the pixel rows
 // [firstRow, firstRow + rowCount) of `image`, drawn at the terminal's cursor. Pixels are never

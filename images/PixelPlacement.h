@@ -6,13 +6,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "terminal/ImageSupport.h"
-#include "terminal/View.h"
+#include "images/ImageSupport.h"
 
 // The smallest picture the pixel view draws: below half the VGA's width the 8-pixel glyphs lose
 // more than every other column, and the character views do better.
 constexpr int16_t LeastPixelWidth = 320;
 constexpr int16_t LeastPixelHeight = 240;
+
+// A terminal's window in character cells.
+struct CellGrid {
+  int16_t columns = 0;
+  int16_t rows = 0;
+};
 
 struct PixelPlacement {
   bool fits = false;
@@ -29,11 +34,11 @@ struct PixelPlacement {
 // A sixel picture in its own pixels. Its top left is a cell's, so it is centred to the cell. The
 // last row is never covered: a terminal moves the cursor to the line below a sixel image, and
 // below the last line that would scroll the picture up.
-PixelPlacement PlaceSixelPicture(TerminalSize size, CellPixels cell);
+PixelPlacement PlaceSixelPicture(CellGrid size, CellPixels cell);
 
 // A kitty picture, which the terminal scales onto whole cells: the most cells whose shape is
 // within 2 % of 4:3.
-PixelPlacement PlaceKittyPicture(TerminalSize size, CellPixels cell);
+PixelPlacement PlaceKittyPicture(CellGrid size, CellPixels cell);
 
 // Which of `sourceLength` pixels each of `length` pixels shows when the picture is stretched to
 // that length: the one under its centre.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "terminal/KittyGraphics.h"
+#include "images/KittyGraphics.h"
 #include "terminal/TerminalRenderer.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Our deflate against zlib's inflate: every stream must inflate to exactly its input, whatever
 // repeats the input holds and whichever distances the encoder looks back by, and it must stay
 // within the size that its matches should give, so that a repeat missed shows too.
-#include "terminal/Deflate.h"
+#include "images/Deflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

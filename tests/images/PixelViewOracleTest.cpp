@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "images/PixelPlacement.h"
 #include "raster/VgaGlyphs.h"
 #include "raster/VgaRaster.h"
 #include "sequencer/Demo.h"
-#include "terminal/PixelPlacement.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Simulate.h"
 #include "tests/support/SixelOracle.h"
@@ -83,8 +83,8 @@ void RunCase(const PixelCase& c) {
     bytes += written.size();
   };
   script.onRefresh = [&](double at, const TextScreen& screen) {
-    const PixelPlacement placement = PlaceSixelPicture(shownSize, c.cell);
-    if (screen.rows != BlockRows || !placement.fits) return;
+    const PixelPlacement placement = PlaceSixelPicture({shownSize.columns, shownSize.rows}, c.cell);
+    if (screen.rows != BlockRows || !placement.fits || !TerminalFitsBlockMode(shownSize)) return;
     ++checked;
     const int wrong = WrongPixels(terminal, screen, placement, c.cell, at);
     if (wrong > 0 && ++wrongRefreshes <= 3) {

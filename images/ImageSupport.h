@@ -5,9 +5,6 @@
 
 #include <cstdint>
 
-#include "terminal/ColorSupport.h"
-#include "terminal/View.h"
-
 enum class ImageProtocol { None, Sixel, Kitty };
 
 // The size of one character cell in pixels; 0 where it is unknown.
@@ -48,11 +45,3 @@ ImageSupport DecideImageSupport(const ImageReplies& replies, CellPixels fromWind
 // The cell's size after the terminal was resized: the window's new figures where they are known
 // and plausible (the font may have changed with the size), else the size found at start.
 CellPixels CellAfterResize(CellPixels atStart, CellPixels fromWindow);
-
-// Whether the image questions are asked at all: only where the pixel view may be shown (the view
-// left to auto, or pixel chosen), and not inside GNU screen or on the Linux console.
-bool ImageQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment);
-
-// Whether the kitty graphics query may be sent among them: not where the image questions are not
-// asked, and not inside tmux, which takes it for a pane title.
-bool KittyQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "images/Sixel.h"
 #include "raster/VgaGlyphs.h"
 #include "raster/VgaRaster.h"
-#include "terminal/Sixel.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/SixelOracle.h"
 

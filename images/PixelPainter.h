@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "images/ImageSupport.h"
+#include "images/PixelPlacement.h"
 #include "pc/TextScreen.h"
 #include "raster/VgaRaster.h"
-#include "terminal/ImageSupport.h"
-#include "terminal/PixelPlacement.h"
 
 class PixelPainter {
  public:
@@ -26,7 +26,7 @@ class PixelPainter {
 
   // Lays the picture out for a terminal of `size` cells of `cell` pixels, taken as showing none
   // of it. Returns whether it fits there.
-  bool Place(TerminalSize size, CellPixels cell);
+  bool Place(CellGrid size, CellPixels cell);
   const PixelPlacement& Placement() const { return placement_; }
 
   // Appends the bytes that bring the terminal's picture to `screen` (blinking cells with or

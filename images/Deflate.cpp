@@ -1,6 +1,6 @@
 // The deflate encoder: the search for matches at the caller's distances, the fixed Huffman codes
 // and the zlib frame around them.
-#include "terminal/Deflate.h"
+#include "images/Deflate.h"
 
 #include <algorithm>
 #include <array>

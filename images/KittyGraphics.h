@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/IndexedImage.h"
+#include "images/IndexedImage.h"
 
 // The most base64 bytes that one escape sequence carries.
 constexpr size_t KittyChunkBytes = 4096;

@@ -1,13 +1,13 @@
 // The kitty graphics sequences: the pixels as RGB, compressed, base64-encoded and cut into chunks.
-#include "terminal/KittyGraphics.h"
+#include "images/KittyGraphics.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
 #include <vector>
 
+#include "images/Deflate.h"
 #include "pc/Vga.h"
-#include "terminal/Deflate.h"
 
 namespace {
 

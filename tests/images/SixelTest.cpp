@@ -1,7 +1,7 @@
 // The sixel encoder's bytes for tiny pictures, written out by hand: the introducer, the raster
 // attributes, the registers of the colours used, each band's lines, the repeats and what is left
 // out; and the ranges that hold no pixel, which append nothing.
-#include "terminal/Sixel.h"
+#include "images/Sixel.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "terminal/PixelPlacement.h"
+#include "images/PixelPlacement.h"
 
 namespace {
 
 struct PlacementCase {
   const char* name;
   ImageProtocol protocol;
-  TerminalSize size;
+  CellGrid size;
   CellPixels cell;
   PixelPlacement expected;
 };
@@ -39,7 +39,6 @@ TEST(PixelPlacement, EachTerminalGetsTheLargestCentredFourByThreePicture) {
       // No cell size, too few pixels, or too few cells: no pixel view.
       {"noCell", Sixel, {80, 50}, {0, 0}, {}},
       {"tooFewPixels", Sixel, {80, 24}, {4, 8}, {false, 9, 0, 62, 23, 245, 184}},
-      {"tooNarrow", Sixel, {79, 60}, {10, 20}, {false, 0, 14, 79, 30, 790, 592}},
       // kitty scales onto whole cells: 80 x 30 cells of 9 x 18 are exactly 4:3.
       {"kitty80x50", Kitty, {80, 50}, {9, 18}, {true, 0, 10, 80, 30, 720, 540}},
       // At 80 x 24 the rows decide: 65 columns by 24 rows, 585 x 432, 1.6 % wider than 4:3.

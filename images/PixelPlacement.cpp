@@ -1,5 +1,5 @@
 // The pixel view's size: the 4:3 shape first, then the cells it covers.
-#include "terminal/PixelPlacement.h"
+#include "images/PixelPlacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,18 +17,16 @@ int16_t CellsCovering(int pixels, int cellPixels) {
 }
 
 // Centres the covered cells, fills in the fit, and returns the placement.
-PixelPlacement Centred(PixelPlacement placement, int16_t columnsFree, int16_t rowsFree,
-                       TerminalSize size) {
+PixelPlacement Centred(PixelPlacement placement, int16_t columnsFree, int16_t rowsFree) {
   placement.columnOffset = static_cast<int16_t>(std::max(0, columnsFree - placement.columns) / 2);
   placement.rowOffset = static_cast<int16_t>(std::max(0, rowsFree - placement.rows) / 2);
-  placement.fits = TerminalFitsBlockMode(size) && placement.width >= LeastPixelWidth &&
-                   placement.height >= LeastPixelHeight;
+  placement.fits = placement.width >= LeastPixelWidth && placement.height >= LeastPixelHeight;
   return placement;
 }
 
 }  // namespace
 
-PixelPlacement PlaceSixelPicture(TerminalSize size, CellPixels cell) {
+PixelPlacement PlaceSixelPicture(CellGrid size, CellPixels cell) {
   if (!CellKnown(cell) || size.rows < 2) {
     return PixelPlacement{};
   }
@@ -42,10 +40,10 @@ PixelPlacement PlaceSixelPicture(TerminalSize size, CellPixels cell) {
       std::min<double>(roomHeight, std::nearbyint(width / ShapeWidthPerHeight)));
   placement.columns = CellsCovering(placement.width, cell.width);
   placement.rows = CellsCovering(placement.height, cell.height);
-  return Centred(placement, size.columns, rowsFree, size);
+  return Centred(placement, size.columns, rowsFree);
 }
 
-PixelPlacement PlaceKittyPicture(TerminalSize size, CellPixels cell) {
+PixelPlacement PlaceKittyPicture(CellGrid size, CellPixels cell) {
   if (!CellKnown(cell)) {
     return PixelPlacement{};
   }
@@ -65,7 +63,7 @@ PixelPlacement PlaceKittyPicture(TerminalSize size, CellPixels cell) {
     placement.rows = static_cast<int16_t>(rows);
     placement.width = static_cast<int16_t>(width);
     placement.height = static_cast<int16_t>(rows * cell.height);
-    return Centred(placement, size.columns, size.rows, size);
+    return Centred(placement, size.columns, size.rows);
   }
   return PixelPlacement{};
 }
