@@ -163,7 +163,7 @@ Figures RunOurs(ColorMode mode, TerminalSize size) {
 // The pixel view on a terminal of `size` cells of `cell` pixels that shows images in `protocol`.
 Figures RunPixels(ImageProtocol protocol, TerminalSize size, CellPixels cell) {
   TerminalRenderer renderer(ColorMode::TrueColor, size);
-  renderer.SetImages(protocol, cell, VgaGlyphs(8));
+  renderer.SetImages(ImageSupport{protocol, cell}, VgaGlyphs(8));
   return Replay(renderer);
 }
 

@@ -45,14 +45,14 @@ std::vector<uint8_t> Scaled(const std::vector<uint8_t>& vga, int width, int heig
 
 void Measure(const char* name, const IndexedImage& image, int16_t firstRow, int16_t rowCount) {
   std::string out;
-  AppendSixel(out, image, firstRow, rowCount);
+  AppendSixel(out, image, {0, firstRow, image.width, rowCount});
   const size_t bytes = out.size();
   int runs = 0;
   const double started = CpuSeconds();
   double seconds = 0;
   while (seconds < SecondsPerFigure || runs < 20) {
     out.clear();
-    AppendSixel(out, image, firstRow, rowCount);
+    AppendSixel(out, image, {0, firstRow, image.width, rowCount});
     ++runs;
     seconds = CpuSeconds() - started;
   }

@@ -21,6 +21,18 @@ bool PlausibleSide(int16_t side) { return side >= SmallestCellSide && side <= La
 
 bool Plausible(CellPixels cell) { return PlausibleSide(cell.width) && PlausibleSide(cell.height); }
 
+// A terminal that knows the question gives its own limit; one that does not is held to xterm's
+// default, which would show nothing at all of a larger image.
+PixelSize ImageLimit(ImageProtocol protocol, PixelSize sixelLimit) {
+  if (protocol != ImageProtocol::Sixel) {
+    return LargestPicture;
+  }
+  const PixelSize given =
+      sixelLimit.width > 0 && sixelLimit.height > 0 ? sixelLimit : DefaultSixelLimit;
+  return PixelSize{std::min(given.width, LargestPicture.width),
+                   std::min(given.height, LargestPicture.height)};
+}
+
 }  // namespace
 
 CellPixels CellPixelsFromWindow(uint16_t columns, uint16_t rows, uint16_t xpixel, uint16_t ypixel) {
@@ -43,7 +55,7 @@ ImageSupport DecideImageSupport(const ImageReplies& replies, CellPixels fromWind
   } else if (replies.sixelListed) {
     protocol = ImageProtocol::Sixel;
   }
-  return ImageSupport{protocol, cell};
+  return ImageSupport{protocol, cell, ImageLimit(protocol, replies.sixelLimit)};
 }
 
 CellPixels CellAfterResize(CellPixels atStart, CellPixels fromWindow) {

@@ -1,5 +1,5 @@
 // The pixel view's painting: the changed VGA rows drawn again, the terminal's picture scaled from
-// them, and the parts that differ from what the terminal shows sent as images.
+// them, and the stretches of cells that differ from what the terminal shows sent as images.
 #include "images/PixelPainter.h"
 
 #include <algorithm>
@@ -7,13 +7,20 @@
 
 #include "images/IndexedImage.h"
 #include "images/KittyGraphics.h"
-#include "images/Sixel.h"
 
 namespace {
 
 constexpr int16_t BlockCellPixels = VgaHeight / BlockRows;  // 8: the 50-row mode's glyphs
 // The number the demo gives its one kitty picture.
 constexpr uint32_t KittyPictureId = 4207;
+// Never a palette index: a pixel of which it is not known what the terminal shows there.
+constexpr uint8_t UnknownPixel = 0xFF;
+// How many unchanged cells a stretch may take in to reach the next changed one. A sixel image
+// costs about thirty bytes besides its pixels (the move, the introducer, the raster attributes,
+// the end) and the registers of its colours again, more than a cell or two of pixels it would
+// send again; a kitty edit's keys and fixed bytes come to some sixty, about four cells' worth.
+constexpr int16_t SixelGapCells = 2;
+constexpr int16_t KittyGapCells = 4;
 
 bool RowBlinks(const std::array<ScreenCell, MaxScreenCells>& cells, int16_t row) {
   const auto first = cells.begin() + row * ScreenColumns;
@@ -33,26 +40,50 @@ bool PixelPainter::Available() const {
          glyphs_.rows.size() >= size_t{256} * BlockCellPixels;
 }
 
-bool PixelPainter::Place(CellGrid size, CellPixels cell) {
+bool PixelPainter::Place(CellGrid size, CellPixels cell, PixelSize limit) {
   cell_ = cell;
   placement_ = protocol_ == ImageProtocol::Kitty ? PlaceKittyPicture(size, cell)
-                                                 : PlaceSixelPicture(size, cell);
+                                                 : PlaceSixelPicture(size, cell, limit);
   rasterValid_ = false;
   kittyPlaced_ = false;
+  resumeRow_ = 0;
   raster_.assign(VgaPixels, 0);
   if (!Available() || !placement_.fits) {
     return false;
   }
   if (protocol_ == ImageProtocol::Sixel) {
-    const size_t pixels =
-        static_cast<size_t>(placement_.width) * static_cast<size_t>(placement_.height);
-    wanted_.assign(pixels, 0);
-    shown_.assign(pixels, 0);
-    columnMap_ = ScaleMap(placement_.width, VgaWidth);
-    lineMap_ = ScaleMap(placement_.height, VgaHeight);
-    bandDiffers_.assign(static_cast<size_t>(placement_.rows), true);
+    PlaceSixel();
+  } else {
+    kittyDiffers_.assign(MaxScreenCells, false);
   }
   return true;
+}
+
+// The cells the picture covers, their margins black; which VGA pixel each of their pixels shows;
+// and which VGA rows each row of cells shows. The terminal is taken as showing none of it.
+void PixelPainter::PlaceSixel() {
+  coverWidth_ = static_cast<int16_t>(placement_.columns * cell_.width);
+  coverHeight_ = static_cast<int16_t>(placement_.rows * cell_.height);
+  const size_t pixels = static_cast<size_t>(coverWidth_) * static_cast<size_t>(coverHeight_);
+  wanted_.assign(pixels, 0);
+  shown_.assign(pixels, UnknownPixel);
+  columnMap_.assign(static_cast<size_t>(coverWidth_), -1);
+  lineMap_.assign(static_cast<size_t>(coverHeight_), -1);
+  const std::vector<int16_t> columns = ScaleMap(placement_.width, VgaWidth);
+  const std::vector<int16_t> lines = ScaleMap(placement_.height, VgaHeight);
+  std::copy(columns.begin(), columns.end(), columnMap_.begin() + placement_.left);
+  std::copy(lines.begin(), lines.end(), lineMap_.begin() + placement_.top);
+  firstVgaRow_.assign(static_cast<size_t>(placement_.rows), -1);
+  lastVgaRow_.assign(static_cast<size_t>(placement_.rows), -1);
+  for (int line = 0; line < coverHeight_; ++line) {
+    const int16_t source = lineMap_[static_cast<size_t>(line)];
+    if (source < 0) continue;
+    const auto row = static_cast<size_t>(line / cell_.height);
+    const auto vgaRow = static_cast<int16_t>(source / BlockCellPixels);
+    if (firstVgaRow_[row] < 0) firstVgaRow_[row] = vgaRow;
+    lastVgaRow_[row] = vgaRow;
+  }
+  cellDiffers_.assign(static_cast<size_t>(placement_.rows) * placement_.columns, true);
 }
 
 // Draws again the VGA rows whose cells changed, and those with blinking cells when the blink
@@ -86,194 +117,246 @@ bool PixelPainter::Paint(std::string& out, const TextScreen& screen, bool blinkV
     return true;
   }
   RasterizeChanges(screen, blinkVisible);
-  return protocol_ == ImageProtocol::Kitty ? PaintKittyRows(out, budgetBytes)
-                                           : PaintSixelBands(out, budgetBytes);
+  return protocol_ == ImageProtocol::Kitty ? PaintKitty(out, budgetBytes)
+                                           : PaintSixel(out, budgetBytes);
 }
 
-// Scales the terminal row `band` of the picture from the VGA's pixels into the wanted picture.
-void PixelPainter::ScaleBand(int16_t band) {
-  const auto width = static_cast<size_t>(placement_.width);
-  const int firstLine = band * cell_.height;
-  const int lineEnd = std::min<int>(placement_.height, (band + 1) * cell_.height);
+// The stretches of the cells that `differs` marks, in a grid of `rows` x `columns`, row by row
+// from the row the last cut refresh stopped at, round to the row above it: so a refresh cut by a
+// budget goes on where the last one stopped, and every change is sent within a sweep. A stretch
+// ends where more than `gapCells` unchanged cells follow. With `mergeRows`, a stretch that the
+// rows under it repeat exactly takes them in (rowsBelow), and theirs are marked as sent with it.
+void PixelPainter::FindStretches(int16_t rows, int16_t gapCells, bool mergeRows,
+                                 const std::vector<bool>& differs, int16_t columns) {
+  stretches_.clear();
+  resumeRow_ = static_cast<int16_t>(resumeRow_ % rows);
+  for (int16_t k = 0; k < rows; ++k) {
+    const auto row = static_cast<int16_t>((resumeRow_ + k) % rows);
+    const size_t first = static_cast<size_t>(row) * static_cast<size_t>(columns);
+    for (int16_t column = 0; column < columns;) {
+      if (!differs[first + static_cast<size_t>(column)]) {
+        ++column;
+        continue;
+      }
+      int16_t end = static_cast<int16_t>(column + 1);
+      for (int16_t gap = 0; end + gap < columns && gap <= gapCells;) {
+        if (differs[first + static_cast<size_t>(end + gap)]) {
+          end = static_cast<int16_t>(end + gap + 1);
+          gap = 0;
+        } else {
+          ++gap;
+        }
+      }
+      stretches_.push_back(Stretch{row, column, end, 0});
+      column = end;
+    }
+  }
+  stretchSent_.assign(stretches_.size(), false);
+  if (!mergeRows) return;
+  for (size_t i = 0; i < stretches_.size(); ++i) {
+    if (stretchSent_[i]) continue;
+    Stretch& stretch = stretches_[i];
+    size_t at = i;
+    for (int16_t row = stretch.row; row + 1 < rows && row + 1 != resumeRow_; ++row) {
+      // The next row's stretches follow this row's in the list.
+      size_t next = at + 1;
+      while (next < stretches_.size() && stretches_[next].row == row) ++next;
+      while (next < stretches_.size() && stretches_[next].row == row + 1 &&
+             (stretches_[next].first < stretch.first || stretchSent_[next])) {
+        ++next;
+      }
+      if (next >= stretches_.size() || stretches_[next].row != row + 1 ||
+          stretches_[next].first != stretch.first || stretches_[next].end != stretch.end) {
+        break;
+      }
+      stretchSent_[next] = true;
+      ++stretch.rowsBelow;
+      at = next;
+    }
+  }
+}
+
+// Scales the row `row` of cells of the picture from the VGA's pixels into the wanted picture; the
+// margins stay black.
+void PixelPainter::ScaleRow(int16_t row) {
+  const auto width = static_cast<size_t>(coverWidth_);
+  const int firstLine = row * cell_.height;
+  const int lineEnd = firstLine + cell_.height;
+  const auto left = static_cast<size_t>(placement_.left);
+  const auto right = left + static_cast<size_t>(placement_.width);
   for (int line = firstLine; line < lineEnd; ++line) {
-    const auto sourceLine = static_cast<size_t>(lineMap_[static_cast<size_t>(line)]);
+    const int16_t sourceLine = lineMap_[static_cast<size_t>(line)];
+    if (sourceLine < 0) continue;
     uint8_t* target = wanted_.data() + static_cast<size_t>(line) * width;
     // A line stretched from the same VGA line as the one above it is a copy of that line.
-    if (line > firstLine &&
-        lineMap_[static_cast<size_t>(line - 1)] == lineMap_[static_cast<size_t>(line)]) {
+    if (line > firstLine && lineMap_[static_cast<size_t>(line - 1)] == sourceLine) {
       std::memcpy(target, target - width, width);
       continue;
     }
-    const uint8_t* source = raster_.data() + sourceLine * VgaWidth;
-    if (width == VgaWidth) {
-      std::memcpy(target, source, width);
+    const uint8_t* source = raster_.data() + static_cast<size_t>(sourceLine) * VgaWidth;
+    if (placement_.width == VgaWidth) {
+      std::memcpy(target + left, source, VgaWidth);
       continue;
     }
-    for (size_t x = 0; x < width; ++x) {
+    for (size_t x = left; x < right; ++x) {
       target[x] = source[columnMap_[x]];
     }
   }
 }
 
-void PixelPainter::MoveTo(std::string& out, int16_t row) const {
+// Which cells of row `row` show pixels other than the wanted ones.
+void PixelPainter::CompareRow(int16_t row) {
+  const auto width = static_cast<size_t>(coverWidth_);
+  const auto cellWidth = static_cast<size_t>(cell_.width);
+  const size_t firstCell = static_cast<size_t>(row) * static_cast<size_t>(placement_.columns);
+  std::fill_n(cellDiffers_.begin() + static_cast<ptrdiff_t>(firstCell), placement_.columns, false);
+  for (int line = row * cell_.height; line < (row + 1) * cell_.height; ++line) {
+    const uint8_t* wanted = wanted_.data() + static_cast<size_t>(line) * width;
+    const uint8_t* shown = shown_.data() + static_cast<size_t>(line) * width;
+    if (std::memcmp(wanted, shown, width) == 0) continue;
+    for (size_t column = 0; column < static_cast<size_t>(placement_.columns); ++column) {
+      if (!cellDiffers_[firstCell + column] &&
+          std::memcmp(wanted + column * cellWidth, shown + column * cellWidth, cellWidth) != 0) {
+        cellDiffers_[firstCell + column] = true;
+      }
+    }
+  }
+}
+
+// Each row of cells whose VGA rows changed is scaled again and compared with what the terminal
+// shows; the others keep what they were found to differ in before.
+void PixelPainter::MarkDifferingCells() {
+  for (int16_t row = 0; row < placement_.rows; ++row) {
+    const int16_t first = firstVgaRow_[static_cast<size_t>(row)];
+    if (first < 0) continue;
+    const int16_t last = lastVgaRow_[static_cast<size_t>(row)];
+    if (std::any_of(rowChanged_.begin() + first, rowChanged_.begin() + last + 1,
+                    [](bool changed) { return changed; })) {
+      ScaleRow(row);
+      CompareRow(row);
+    }
+  }
+}
+
+// Each stretch of cells that differ goes out as one sixel image at its place, in the order of the
+// sweep, while the budget lasts; the image that spends it ends after the six-row band that did.
+bool PixelPainter::PaintSixel(std::string& out, size_t budgetBytes) {
+  MarkDifferingCells();
+  FindStretches(placement_.rows, SixelGapCells, true, cellDiffers_, placement_.columns);
+  const IndexedImage picture{coverWidth_, coverHeight_, wanted_};
+  const size_t start = out.size();
+  for (size_t i = 0; i < stretches_.size(); ++i) {
+    if (stretchSent_[i]) continue;
+    const Stretch& stretch = stretches_[i];
+    const size_t spent = out.size() - start;
+    if (spent >= budgetBytes) {
+      resumeRow_ = stretch.row;
+      return false;
+    }
+    const ImageRegion region{static_cast<int16_t>(stretch.first * cell_.width),
+                             static_cast<int16_t>(stretch.row * cell_.height),
+                             static_cast<int16_t>((stretch.end - stretch.first) * cell_.width),
+                             static_cast<int16_t>((stretch.rowsBelow + 1) * cell_.height)};
+    MoveTo(out, stretch.row, stretch.first);
+    const int16_t lines = AppendSixel(out, picture, region, budgetBytes - spent);
+    TakeAsShown(region, lines);
+    if (lines < region.height) {
+      resumeRow_ = static_cast<int16_t>(stretch.row + lines / cell_.height);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The terminal shows the first `linesShown` lines of the region as wanted now. A row of cells
+// that the image ended in is taken as showing nothing known below the end, since some terminals
+// put an image's cells in its place whole, so it is sent again whole.
+void PixelPainter::TakeAsShown(ImageRegion region, int16_t linesShown) {
+  const auto width = static_cast<size_t>(coverWidth_);
+  const int rowsShown = linesShown / cell_.height;
+  const int unknownEnd =
+      std::min<int>(region.y + region.height, region.y + (rowsShown + 1) * cell_.height);
+  for (int line = region.y; line < unknownEnd; ++line) {
+    const size_t from = static_cast<size_t>(line) * width + static_cast<size_t>(region.x);
+    if (line < region.y + linesShown) {
+      std::memcpy(shown_.data() + from, wanted_.data() + from, static_cast<size_t>(region.width));
+    } else {
+      std::memset(shown_.data() + from, UnknownPixel, static_cast<size_t>(region.width));
+    }
+  }
+  const int firstRow = region.y / cell_.height;
+  const int firstColumn = region.x / cell_.width;
+  const int columns = region.width / cell_.width;
+  for (int row = firstRow; row < firstRow + rowsShown; ++row) {
+    std::fill_n(
+        cellDiffers_.begin() + static_cast<ptrdiff_t>(row * placement_.columns + firstColumn),
+        columns, false);
+  }
+}
+
+void PixelPainter::MoveTo(std::string& out, int16_t row, int16_t column) const {
   out += "\x1b[";
   out += std::to_string(placement_.rowOffset + row + 1);
   out += ';';
-  out += std::to_string(placement_.columnOffset + 1);
+  out += std::to_string(placement_.columnOffset + column + 1);
   out += 'H';
 }
 
-// Each terminal row of the picture whose VGA rows changed is scaled again and compared with what
-// the terminal shows.
-void PixelPainter::MarkDifferingBands() {
-  const size_t width = static_cast<size_t>(placement_.width);
-  for (int16_t band = 0; band < placement_.rows; ++band) {
-    const int firstLine = band * cell_.height;
-    const int lastLine = std::min<int>(placement_.height, firstLine + cell_.height) - 1;
-    const int16_t firstRow =
-        static_cast<int16_t>(lineMap_[static_cast<size_t>(firstLine)] / BlockCellPixels);
-    const int16_t lastRow =
-        static_cast<int16_t>(lineMap_[static_cast<size_t>(lastLine)] / BlockCellPixels);
-    if (std::any_of(rowChanged_.begin() + firstRow, rowChanged_.begin() + lastRow + 1,
-                    [](bool changed) { return changed; })) {
-      ScaleBand(band);
-      const size_t from = static_cast<size_t>(firstLine) * width;
-      const size_t count = static_cast<size_t>(lastLine - firstLine + 1) * width;
-      bandDiffers_[static_cast<size_t>(band)] =
-          bandDiffers_[static_cast<size_t>(band)] ||
-          std::memcmp(wanted_.data() + from, shown_.data() + from, count) != 0;
-    }
+// The cells whose pixels the picture does not show as they are now: other cells, or a blinking
+// cell whose blink turned since it was sent.
+void PixelPainter::MarkDifferingKittyCells() {
+  for (size_t index = 0; index < MaxScreenCells; ++index) {
+    const ScreenCell& cell = rasterCells_[index];
+    kittyDiffers_[index] =
+        !(cell == kittyCells_[index]) ||
+        (BlinkOf(cell.attribute) != 0 && kittyBlinkVisible_[index] != rasterBlinkVisible_);
   }
 }
 
-// The runs of terminal rows that differ go out as one image each, from the top, while the budget
-// lasts; a run too large for it goes row by row, so that the cut falls between rows.
-bool PixelPainter::PaintSixelBands(std::string& out, size_t budgetBytes) {
-  MarkDifferingBands();
-  const size_t start = out.size();
-  for (int16_t band = 0; band < placement_.rows;) {
-    if (!bandDiffers_[static_cast<size_t>(band)]) {
-      ++band;
-      continue;
-    }
-    int16_t end = static_cast<int16_t>(band + 1);
-    while (end < placement_.rows && bandDiffers_[static_cast<size_t>(end)]) {
-      ++end;
-    }
-    const size_t before = out.size();
-    AppendBands(out, band, end);
-    if (out.size() - start <= budgetBytes || end - band == 1) {
-      TakeAsShown(band, end);
-    } else {
-      // A run that overran the budget goes out again row by row, as far as the budget goes.
-      out.resize(before);
-      for (int16_t row = band; row < end; ++row) {
-        if (out.size() > start && out.size() - start >= budgetBytes) {
-          return false;
-        }
-        AppendBands(out, row, static_cast<int16_t>(row + 1));
-        TakeAsShown(row, static_cast<int16_t>(row + 1));
-      }
-    }
-    band = end;
-    if (band < placement_.rows && out.size() - start >= budgetBytes) {
-      return std::none_of(bandDiffers_.begin() + band, bandDiffers_.end(),
-                          [](bool differs) { return differs; });
-    }
-  }
-  return true;
-}
-
-// Appends the terminal rows [band, end) of the wanted picture as one image at their place.
-void PixelPainter::AppendBands(std::string& out, int16_t band, int16_t end) const {
-  const IndexedImage picture{placement_.width, placement_.height, wanted_};
-  const int firstLine = band * cell_.height;
-  const int endLine = std::min<int>(placement_.height, end * cell_.height);
-  MoveTo(out, band);
-  AppendSixel(out, picture, static_cast<int16_t>(firstLine),
-              static_cast<int16_t>(endLine - firstLine));
-}
-
-// The terminal shows the wanted picture's rows [band, end) now.
-void PixelPainter::TakeAsShown(int16_t band, int16_t end) {
-  const auto width = static_cast<ptrdiff_t>(placement_.width);
-  const ptrdiff_t firstLine = band * cell_.height;
-  const ptrdiff_t endLine = std::min<ptrdiff_t>(placement_.height, end * cell_.height);
-  std::copy(wanted_.begin() + firstLine * width, wanted_.begin() + endLine * width,
-            shown_.begin() + firstLine * width);
-  std::fill(bandDiffers_.begin() + band, bandDiffers_.begin() + end, false);
-}
-
-// The first refresh sends the whole VGA picture and places it; later ones replace, row by row
-// from the top while the budget lasts, the stretches of cells that changed since the picture
-// showed them (a stretch ends where a few unchanged cells follow, which cost more to send again
-// than a new edit's keys).
-bool PixelPainter::PaintKittyRows(std::string& out, size_t budgetBytes) {
-  const IndexedImage picture{VgaWidth, VgaHeight, raster_};
+// The first refresh sends the whole VGA picture and places it; later ones replace, in the order of
+// the sweep while the budget lasts, the stretches of cells that changed since the picture showed
+// them, each an edit of a rectangle of its pixels. Within a budget the rows are not merged, so
+// that no edit overruns it by more than a row's stretch.
+bool PixelPainter::PaintKitty(std::string& out, size_t budgetBytes) {
   if (!kittyPlaced_) {
-    MoveTo(out, 0);
+    const IndexedImage picture{VgaWidth, VgaHeight, raster_};
+    MoveTo(out, 0, 0);
     AppendKittyImage(out, KittyPictureId, picture, placement_.columns, placement_.rows);
     kittyPlaced_ = true;
     kittyCells_ = rasterCells_;
-    kittyRowBlink_.fill(rasterBlinkVisible_);
+    kittyBlinkVisible_.fill(rasterBlinkVisible_);
     return true;
   }
+  MarkDifferingKittyCells();
+  FindStretches(BlockRows, KittyGapCells, budgetBytes == std::numeric_limits<size_t>::max(),
+                kittyDiffers_, ScreenColumns);
   const size_t start = out.size();
-  for (int16_t row = 0; row < BlockRows; ++row) {
-    if (!KittyRowDiffers(row)) {
-      continue;
-    }
-    if (out.size() > start && out.size() - start >= budgetBytes) {
+  for (size_t i = 0; i < stretches_.size(); ++i) {
+    if (stretchSent_[i]) continue;
+    if (out.size() - start >= budgetBytes) {
+      resumeRow_ = stretches_[i].row;
       return false;
     }
-    SendKittyRow(out, row);
+    SendKittyStretch(out, stretches_[i]);
   }
   return true;
 }
 
-// Whether the cell at `index` (from 0) of VGA row `row` shows otherwise than the picture does.
-bool PixelPainter::KittyCellDiffers(int16_t row, size_t index) const {
-  const ScreenCell& cell = rasterCells_[index];
-  return !(cell == kittyCells_[index]) ||
-         (BlinkOf(cell.attribute) != 0 &&
-          kittyRowBlink_[static_cast<size_t>(row)] != rasterBlinkVisible_);
-}
-
-bool PixelPainter::KittyRowDiffers(int16_t row) const {
-  const size_t first = static_cast<size_t>(row) * ScreenColumns;
-  for (size_t index = first; index < first + ScreenColumns; ++index) {
-    if (KittyCellDiffers(row, index)) return true;
-  }
-  return false;
-}
-
-void PixelPainter::SendKittyRow(std::string& out, int16_t row) {
-  constexpr int16_t GapCells = 4;
+void PixelPainter::SendKittyStretch(std::string& out, const Stretch& stretch) {
   const IndexedImage picture{VgaWidth, VgaHeight, raster_};
-  const size_t first = static_cast<size_t>(row) * ScreenColumns;
-  for (int16_t column = 0; column < ScreenColumns;) {
-    if (!KittyCellDiffers(row, first + static_cast<size_t>(column))) {
-      ++column;
-      continue;
+  AppendKittyRectangle(out, KittyPictureId, picture,
+                       static_cast<int16_t>(stretch.first * GlyphWidth),
+                       static_cast<int16_t>(stretch.row * BlockCellPixels),
+                       static_cast<int16_t>((stretch.end - stretch.first) * GlyphWidth),
+                       static_cast<int16_t>((stretch.rowsBelow + 1) * BlockCellPixels));
+  for (int row = stretch.row; row <= stretch.row + stretch.rowsBelow; ++row) {
+    const size_t first = static_cast<size_t>(row) * ScreenColumns;
+    for (size_t index = first + static_cast<size_t>(stretch.first);
+         index < first + static_cast<size_t>(stretch.end); ++index) {
+      kittyCells_[index] = rasterCells_[index];
+      kittyBlinkVisible_[index] = rasterBlinkVisible_;
     }
-    int16_t end = static_cast<int16_t>(column + 1);
-    for (int16_t gap = 0; end + gap < ScreenColumns && gap < GapCells;) {
-      if (KittyCellDiffers(row, first + static_cast<size_t>(end + gap))) {
-        end = static_cast<int16_t>(end + gap + 1);
-        gap = 0;
-      } else {
-        ++gap;
-      }
-    }
-    AppendKittyRectangle(out, KittyPictureId, picture, static_cast<int16_t>(column * GlyphWidth),
-                         static_cast<int16_t>(row * BlockCellPixels),
-                         static_cast<int16_t>((end - column) * GlyphWidth), BlockCellPixels);
-    column = end;
   }
-  std::copy(rasterCells_.begin() + static_cast<ptrdiff_t>(first),
-            rasterCells_.begin() + static_cast<ptrdiff_t>(first + ScreenColumns),
-            kittyCells_.begin() + static_cast<ptrdiff_t>(first));
-  kittyRowBlink_[static_cast<size_t>(row)] = rasterBlinkVisible_;
 }
 
 std::string_view PixelPainter::ClearingBytes() const {

@@ -1,7 +1,8 @@
 // The pixel view: the 50-row screen drawn as the VGA's own pixels and sent to a terminal that
 // shows images, as sixel images or as kitty's. Only what changed since the terminal last showed
-// it is sent: for sixel, the bands of terminal rows whose pixels changed; for kitty, the changed
-// stretches of cells of the one picture. Pure: screens in, bytes out.
+// it is sent, as rectangles of whole cells: for sixel, stretches of terminal cells whose pixels
+// changed; for kitty, stretches of the picture's cells. A refresh cut by a budget goes on where
+// it stopped at the next one, so every change arrives. Pure: screens in, bytes out.
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 
 #include "images/ImageSupport.h"
 #include "images/PixelPlacement.h"
+#include "images/Sixel.h"
 #include "pc/TextScreen.h"
 #include "raster/VgaRaster.h"
 
@@ -24,14 +26,15 @@ class PixelPainter {
   bool Available() const;
   ImageProtocol Protocol() const { return protocol_; }
 
-  // Lays the picture out for a terminal of `size` cells of `cell` pixels, taken as showing none
-  // of it. Returns whether it fits there.
-  bool Place(CellGrid size, CellPixels cell);
+  // Lays the picture out for a terminal of `size` cells of `cell` pixels that shows images of up
+  // to `limit` pixels, taken as showing none of it. Returns whether it fits there.
+  bool Place(CellGrid size, CellPixels cell, PixelSize limit);
   const PixelPlacement& Placement() const { return placement_; }
 
   // Appends the bytes that bring the terminal's picture to `screen` (blinking cells with or
   // without their ink), images drawn at the cursor, which they leave anywhere. Past
-  // `budgetBytes`, what is left waits for the next call; returns whether all was sent.
+  // `budgetBytes`, what is left waits for the next call, which starts with it; returns whether
+  // all was sent.
   bool Paint(std::string& out, const TextScreen& screen, bool blinkVisible,
              size_t budgetBytes = std::numeric_limits<size_t>::max());
 
@@ -43,17 +46,29 @@ class PixelPainter {
   std::string_view ClearingBytes() const;
 
  private:
+  // Cells [first, end) of one row of cells, to be sent together.
+  struct Stretch {
+    int16_t row = 0;
+    int16_t first = 0;
+    int16_t end = 0;
+    int16_t rowsBelow = 0;  // the rows under it with the same stretch, sent with it
+  };
+
   void RasterizeChanges(const TextScreen& screen, bool blinkVisible);
-  void MarkDifferingBands();
-  bool PaintSixelBands(std::string& out, size_t budgetBytes);
-  void AppendBands(std::string& out, int16_t band, int16_t end) const;
-  void TakeAsShown(int16_t band, int16_t end);
-  bool PaintKittyRows(std::string& out, size_t budgetBytes);
-  bool KittyCellDiffers(int16_t row, size_t index) const;
-  bool KittyRowDiffers(int16_t row) const;
-  void SendKittyRow(std::string& out, int16_t row);
-  void ScaleBand(int16_t band);
-  void MoveTo(std::string& out, int16_t row) const;
+  void FindStretches(int16_t rows, int16_t gapCells, bool mergeRows,
+                     const std::vector<bool>& differs, int16_t columns);
+  // Sixel.
+  void PlaceSixel();
+  void MarkDifferingCells();
+  void ScaleRow(int16_t row);
+  void CompareRow(int16_t row);
+  bool PaintSixel(std::string& out, size_t budgetBytes);
+  void TakeAsShown(ImageRegion region, int16_t linesShown);
+  // Kitty.
+  bool PaintKitty(std::string& out, size_t budgetBytes);
+  void MarkDifferingKittyCells();
+  void SendKittyStretch(std::string& out, const Stretch& stretch);
+  void MoveTo(std::string& out, int16_t row, int16_t column) const;
 
   ImageProtocol protocol_ = ImageProtocol::None;
   GlyphTable glyphs_{};
@@ -67,15 +82,26 @@ class PixelPainter {
   bool rasterBlinkVisible_ = true;
   std::array<bool, BlockRows> rowChanged_{};
   bool showsBlinking_ = false;
-  // Sixel: the picture at the terminal's size as wanted and as the terminal shows it, which
-  // picture pixel shows which VGA pixel, and the terminal rows whose pixels the two differ in.
+  // The stretches of a refresh, row by row, and the row of cells the next one starts with.
+  std::vector<Stretch> stretches_;
+  std::vector<bool> stretchSent_;
+  int16_t resumeRow_ = 0;
+  // Sixel: the cells the picture covers as wanted and as the terminal shows them (the margins
+  // around the picture black), which VGA pixel each of their pixels shows (-1: a margin), the
+  // VGA rows each row of cells shows, and the cells whose pixels the two differ in.
+  int16_t coverWidth_ = 0;
+  int16_t coverHeight_ = 0;
   std::vector<uint8_t> wanted_;
   std::vector<uint8_t> shown_;
   std::vector<int16_t> columnMap_;
   std::vector<int16_t> lineMap_;
-  std::vector<bool> bandDiffers_;
-  // Kitty: the picture is placed, the cells it shows, and the blink of each of its rows.
+  std::vector<int16_t> firstVgaRow_;
+  std::vector<int16_t> lastVgaRow_;
+  std::vector<bool> cellDiffers_;
+  // Kitty: the picture is placed, the cells it shows with their blink, and the cells that
+  // differ from them.
   bool kittyPlaced_ = false;
   std::array<ScreenCell, MaxScreenCells> kittyCells_{};
-  std::array<bool, BlockRows> kittyRowBlink_{};
+  std::array<bool, MaxScreenCells> kittyBlinkVisible_{};
+  std::vector<bool> kittyDiffers_;
 };

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "raster/VgaRaster.h"
+
 namespace {
 
 // The VGA's 640 x 400 pixels filled a 4:3 screen: each pixel was 1.2 times as high as wide.
@@ -12,35 +14,56 @@ constexpr double ShapeTolerance = 0.02;
 
 bool CellKnown(CellPixels cell) { return cell.width > 0 && cell.height > 0; }
 
-int16_t CellsCovering(int pixels, int cellPixels) {
-  return static_cast<int16_t>((pixels + cellPixels - 1) / cellPixels);
+int CellsCovering(int pixels, int cellPixels) { return (pixels + cellPixels - 1) / cellPixels; }
+
+bool LargeEnough(const PixelPlacement& placement) {
+  return placement.width >= LeastPixelWidth && placement.height >= LeastPixelHeight;
 }
 
-// Centres the covered cells, fills in the fit, and returns the placement.
-PixelPlacement Centred(PixelPlacement placement, int16_t columnsFree, int16_t rowsFree) {
-  placement.columnOffset = static_cast<int16_t>(std::max(0, columnsFree - placement.columns) / 2);
-  placement.rowOffset = static_cast<int16_t>(std::max(0, rowsFree - placement.rows) / 2);
-  placement.fits = placement.width >= LeastPixelWidth && placement.height >= LeastPixelHeight;
+// Centres the covered cells in the free ones, in whole cells (kitty's picture fills its cells).
+PixelPlacement CentredInCells(PixelPlacement placement, CellGrid size) {
+  placement.columnOffset = static_cast<int16_t>(std::max(0, size.columns - placement.columns) / 2);
+  placement.rowOffset = static_cast<int16_t>(std::max(0, size.rows - placement.rows) / 2);
+  placement.fits = LargeEnough(placement);
   return placement;
 }
 
 }  // namespace
 
-PixelPlacement PlaceSixelPicture(CellGrid size, CellPixels cell) {
-  if (!CellKnown(cell) || size.rows < 2) {
+// The largest 4:3 picture within the window's width, the rows above the last and the limit;
+// centred to the pixel, it may cover a cell more than its size needs, and where that takes the
+// covered cells past the limit the picture is made a pixel narrower until they fit.
+PixelPlacement PlaceSixelPicture(CellGrid size, CellPixels cell, PixelSize limit) {
+  if (!CellKnown(cell) || size.rows < 2 || size.columns < 1) {
     return PixelPlacement{};
   }
-  const int16_t rowsFree = static_cast<int16_t>(size.rows - 1);
-  const int roomWidth = std::min<int>(size.columns * cell.width, INT16_MAX);
-  const int roomHeight = std::min<int>(rowsFree * cell.height, INT16_MAX);
-  PixelPlacement placement;
-  const double width = std::min<double>(roomWidth, std::floor(roomHeight * ShapeWidthPerHeight));
-  placement.width = static_cast<int16_t>(width);
-  placement.height = static_cast<int16_t>(
-      std::min<double>(roomHeight, std::nearbyint(width / ShapeWidthPerHeight)));
-  placement.columns = CellsCovering(placement.width, cell.width);
-  placement.rows = CellsCovering(placement.height, cell.height);
-  return Centred(placement, size.columns, rowsFree);
+  const int windowWidth = size.columns * cell.width;
+  const int windowHeight = size.rows * cell.height;
+  const int roomHeight = (size.rows - 1) * cell.height;
+  const int widest = std::min({windowWidth, int{limit.width}, int{INT16_MAX}});
+  const int highest = std::min({roomHeight, int{limit.height}, int{INT16_MAX}});
+  int width = std::min<int>(widest, static_cast<int>(std::floor(highest * ShapeWidthPerHeight)));
+  for (; width > 0; --width) {
+    const int height =
+        std::min<int>(highest, static_cast<int>(std::nearbyint(width / ShapeWidthPerHeight)));
+    const int leftPixel = (windowWidth - width) / 2;
+    const int topPixel = std::min((windowHeight - height) / 2, roomHeight - height);
+    PixelPlacement placement;
+    placement.width = static_cast<int16_t>(width);
+    placement.height = static_cast<int16_t>(height);
+    placement.columnOffset = static_cast<int16_t>(leftPixel / cell.width);
+    placement.rowOffset = static_cast<int16_t>(topPixel / cell.height);
+    placement.left = static_cast<int16_t>(leftPixel % cell.width);
+    placement.top = static_cast<int16_t>(topPixel % cell.height);
+    placement.columns = static_cast<int16_t>(CellsCovering(placement.left + width, cell.width));
+    placement.rows = static_cast<int16_t>(CellsCovering(placement.top + height, cell.height));
+    if (placement.columns * cell.width <= limit.width &&
+        placement.rows * cell.height <= limit.height) {
+      placement.fits = LargeEnough(placement);
+      return placement;
+    }
+  }
+  return PixelPlacement{};
 }
 
 PixelPlacement PlaceKittyPicture(CellGrid size, CellPixels cell) {
@@ -63,9 +86,13 @@ PixelPlacement PlaceKittyPicture(CellGrid size, CellPixels cell) {
     placement.rows = static_cast<int16_t>(rows);
     placement.width = static_cast<int16_t>(width);
     placement.height = static_cast<int16_t>(rows * cell.height);
-    return Centred(placement, size.columns, size.rows);
+    return CentredInCells(placement, size);
   }
   return PixelPlacement{};
+}
+
+bool PixelPictureLegible(const PixelPlacement& placement) {
+  return placement.fits && placement.width >= VgaWidth && placement.height >= VgaHeight;
 }
 
 std::vector<int16_t> ScaleMap(int16_t length, int16_t sourceLength) {

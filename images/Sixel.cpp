@@ -1,5 +1,5 @@
-// The sixel encoder: the introducer and raster attributes, one colour register for each VGA colour
-// the rows use, then the rows six at a time, each band as one line of sixels per colour in it.
+// The sixel encoder: the introducer and raster attributes, then the rows six at a time, each band
+// as one line of sixels per colour in it, each colour's register defined where it is first used.
 #include "images/Sixel.h"
 
 #include <algorithm>
@@ -40,31 +40,40 @@ void AppendNumber(std::string& out, int value) {
 // terminal turns back into 171, and 85/255 becomes 33 %, read back as 84.
 int PercentOf(uint8_t level) { return static_cast<int>(std::nearbyint(level * 100.0 / 255.0)); }
 
-// "#n;2;R;G;B" for every colour in `used`, in the order of their numbers: each is defined once,
-// before the first band selects it.
-std::string RegisterDefinitions(uint16_t used) {
-  std::string definitions;
-  for (int color = 0; color < ColorCount; ++color) {
-    if ((used >> color & 1) == 0) continue;
-    const Rgb& rgb = VgaPalette[static_cast<size_t>(color)];
-    definitions.push_back('#');
-    AppendNumber(definitions, color);
-    definitions.append(";2;");
-    AppendNumber(definitions, PercentOf(rgb.red));
-    definitions.push_back(';');
-    AppendNumber(definitions, PercentOf(rgb.green));
-    definitions.push_back(';');
-    AppendNumber(definitions, PercentOf(rgb.blue));
-  }
+// "#n;2;R;G;B" for colour n: the register's definition, which also selects it.
+std::string RegisterDefinition(int color) {
+  const Rgb& rgb = VgaPalette[static_cast<size_t>(color)];
+  std::string definition = "#";
+  AppendNumber(definition, color);
+  definition.append(";2;");
+  AppendNumber(definition, PercentOf(rgb.red));
+  definition.push_back(';');
+  AppendNumber(definition, PercentOf(rgb.green));
+  definition.push_back(';');
+  AppendNumber(definition, PercentOf(rgb.blue));
+  return definition;
+}
+
+const std::array<std::string, ColorCount>& RegisterDefinitions() {
+  static const std::array<std::string, ColorCount> definitions = [] {
+    std::array<std::string, ColorCount> made;
+    for (int color = 0; color < ColorCount; ++color) {
+      made[static_cast<size_t>(color)] = RegisterDefinition(color);
+    }
+    return made;
+  }();
   return definitions;
 }
 
+// The longest definition, "#15;2;100;100;100".
+constexpr size_t LongestDefinition = 17;
+
 // Sorts one column of a band into the colours' bit columns, pixel by pixel: for the last few
 // columns, which do not fill eight.
-uint16_t SortColumn(const uint8_t* pixel, int width, int rows, uint8_t* columns) {
+uint16_t SortColumn(const uint8_t* pixel, int stride, int width, int rows, uint8_t* columns) {
   uint16_t found = 0;
   for (int row = 0; row < rows; ++row) {
-    const int color = pixel[static_cast<ptrdiff_t>(row) * width] & (ColorCount - 1);
+    const int color = pixel[static_cast<ptrdiff_t>(row) * stride] & (ColorCount - 1);
     columns[static_cast<ptrdiff_t>(color) * width] |= static_cast<uint8_t>(1 << row);
     found = static_cast<uint16_t>(found | 1 << color);
   }
@@ -100,12 +109,13 @@ uint16_t AddEight(const uint8_t* pixels, uint8_t bits, uint8_t* columns, int wid
   return found;
 }
 
-// Sorts the pixels of one band (`rows` rows from `top`, at most six) into a column of bits per
-// colour: bit r of columns[color * width + x] is set when row r of the band has that colour at
-// column x. The columns must be all zero before. Returns the set of colours found, one bit each.
+// Sorts the pixels of one band (`rows` rows from `top`, at most six, each `width` pixels of a
+// picture `stride` pixels wide) into a column of bits per colour: bit r of
+// columns[color * width + x] is set when row r of the band has that colour at column x. The
+// columns must be all zero before. Returns the set of colours found, one bit each.
 // Eight columns at a time, rows that repeat the row above are only compared: in a picture most
 // bands are one or two such runs of rows.
-uint16_t SortBand(const uint8_t* top, int width, int rows, uint8_t* columns) {
+uint16_t SortBand(const uint8_t* top, int stride, int width, int rows, uint8_t* columns) {
   uint16_t found = 0;
   int x = 0;
   for (; x + 8 <= width; x += 8) {
@@ -113,7 +123,7 @@ uint16_t SortBand(const uint8_t* top, int width, int rows, uint8_t* columns) {
     const uint8_t* same = first;  // the first row of the run of equal rows
     auto sameBits = uint8_t{1};
     for (int row = 1; row < rows; ++row) {
-      const uint8_t* pixels = first + static_cast<ptrdiff_t>(row) * width;
+      const uint8_t* pixels = first + static_cast<ptrdiff_t>(row) * stride;
       if (EightAt(pixels) == EightAt(same)) {
         sameBits = static_cast<uint8_t>(sameBits | 1 << row);
         continue;
@@ -124,7 +134,7 @@ uint16_t SortBand(const uint8_t* top, int width, int rows, uint8_t* columns) {
     }
     found |= AddEight(same, sameBits, columns + x, width);
   }
-  for (; x < width; ++x) found |= SortColumn(top + x, width, rows, columns + x);
+  for (; x < width; ++x) found |= SortColumn(top + x, stride, width, rows, columns + x);
   return found;
 }
 
@@ -177,15 +187,23 @@ char* PutColorLine(char* cursor, const uint8_t* bits, int width) {
 }
 
 // The bytes of one band: "#n" and its line for each colour found, "$" (back to the band's left
-// edge) between them. `columns` is cleared on the way for the next band.
-char* PutBand(char* cursor, uint16_t found, uint8_t* columns, int width) {
+// edge) between them. A colour that no band before has used is defined where it is first
+// selected, so the image needs no table of registers in front, and `defined` takes it.
+// `columns` is cleared on the way for the next band.
+char* PutBand(char* cursor, uint16_t found, uint16_t& defined, uint8_t* columns, int width) {
   bool firstColor = true;
   for (int color = 0; color < ColorCount; ++color) {
     if ((found >> color & 1) == 0) continue;
     if (!firstColor) *cursor++ = '$';
     firstColor = false;
-    *cursor++ = '#';
-    cursor = PutNumber(cursor, color);
+    if ((defined >> color & 1) == 0) {
+      const std::string& definition = RegisterDefinitions()[static_cast<size_t>(color)];
+      cursor = std::copy(definition.begin(), definition.end(), cursor);
+      defined = static_cast<uint16_t>(defined | 1 << color);
+    } else {
+      *cursor++ = '#';
+      cursor = PutNumber(cursor, color);
+    }
     uint8_t* bits = columns + static_cast<ptrdiff_t>(color) * width;
     cursor = PutColorLine(cursor, bits, width);
     std::fill_n(bits, width, uint8_t{0});
@@ -193,50 +211,70 @@ char* PutBand(char* cursor, uint16_t found, uint8_t* columns, int width) {
   return cursor;
 }
 
-// The bands of rows [first, end), with "-" (down to the next band) between them. Returns the
-// colours used.
-uint16_t AppendBands(std::string& out, const IndexedImage& image, int first, int end) {
-  const int width = image.width;
+// The bands of the rectangle, with "-" (down to the next band) between them, until the output has
+// grown by `budgetBytes`. Returns the rows written.
+int AppendBands(std::string& out, const IndexedImage& image, ImageRegion region,
+                size_t budgetBytes) {
+  const int width = region.width;
+  const size_t start = out.size();
   // Eight spare bytes at the end, for RunEnd's reading of eight columns at a time.
   std::vector<uint8_t> columns(static_cast<size_t>(ColorCount) * static_cast<size_t>(width) + 8);
-  // A band is built here and appended whole: for each of the sixteen colours "$#15" and at most a
-  // byte a column, the "-" before it, and room for the longest number after the last byte.
-  std::vector<char> band(static_cast<size_t>(ColorCount) * (static_cast<size_t>(width) + 4) + 1 +
-                         MaxDigits);
-  uint16_t used = 0;
-  for (int top = first; top < end; top += BandHeight) {
-    const uint8_t* pixels = image.indices.data() + static_cast<ptrdiff_t>(top) * width;
-    const uint16_t found = SortBand(pixels, width, std::min(BandHeight, end - top), columns.data());
-    used |= found;
+  // A band is built here and appended whole: for each of the sixteen colours "$", its longest
+  // definition and at most a byte a column, the "-" before it, and room for the longest number
+  // after the last byte.
+  std::vector<char> band(static_cast<size_t>(ColorCount) *
+                             (static_cast<size_t>(width) + 1 + LongestDefinition) +
+                         1 + MaxDigits);
+  uint16_t defined = 0;
+  const int end = region.y + region.height;
+  int top = region.y;
+  while (top < end && out.size() - start < budgetBytes) {
+    const uint8_t* pixels =
+        image.indices.data() + static_cast<ptrdiff_t>(top) * image.width + region.x;
+    const int rows = std::min(BandHeight, end - top);
+    const uint16_t found = SortBand(pixels, image.width, width, rows, columns.data());
     char* cursor = band.data();
-    if (top != first) *cursor++ = '-';
-    cursor = PutBand(cursor, found, columns.data(), width);
+    if (top != region.y) *cursor++ = '-';
+    cursor = PutBand(cursor, found, defined, columns.data(), width);
     out.append(band.data(), cursor);
+    top += rows;
   }
-  return used;
+  return top - region.y;
 }
 
 }  // namespace
 
-void AppendSixel(std::string& out, const IndexedImage& image, int16_t firstRow, int16_t rowCount) {
-  const int width = image.width;
-  if (width <= 0) return;
+int16_t AppendSixel(std::string& out, const IndexedImage& image, ImageRegion region,
+                    size_t budgetBytes) {
+  if (image.width <= 0) return 0;
   const int rowsHeld =
       static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max<int>(image.height, 0)),
-                                        image.indices.size() / static_cast<size_t>(width)));
-  const int first = std::max<int>(firstRow, 0);
-  const int end = std::min(int{firstRow} + int{rowCount}, rowsHeld);
-  if (end <= first) return;
+                                        image.indices.size() / static_cast<size_t>(image.width)));
+  const int left = std::max<int>(region.x, 0);
+  const int right = std::min<int>(region.x + region.width, image.width);
+  const int first = std::max<int>(region.y, 0);
+  const int end = std::min<int>(region.y + region.height, rowsHeld);
+  if (end <= first || right <= left) return 0;
+  const ImageRegion held{static_cast<int16_t>(left), static_cast<int16_t>(first),
+                         static_cast<int16_t>(right - left), static_cast<int16_t>(end - first)};
 
   out.append(Introducer);
-  AppendNumber(out, width);
+  AppendNumber(out, held.width);
   out.push_back(';');
-  AppendNumber(out, end - first);
-  // The registers go between the raster attributes and the bands, but which colours occur is
-  // known only once the bands are sorted: they are put in afterwards, rather than reading every
-  // pixel twice.
-  const size_t registersAt = out.size();
-  const uint16_t used = AppendBands(out, image, first, end);
-  out.insert(registersAt, RegisterDefinitions(used));
+  const size_t heightAt = out.size();
+  AppendNumber(out, held.height);
+  const size_t heightDigits = out.size() - heightAt;
+  const int written = AppendBands(out, image, held, budgetBytes);
+  if (written < held.height) {
+    // The image was cut: its height is said again in the same digits, with leading zeros, which
+    // a sixel number may have, so nothing written after it moves.
+    std::array<char, MaxDigits> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), written);
+    const auto length = static_cast<size_t>(result.ptr - digits.data());
+    std::fill_n(out.begin() + static_cast<ptrdiff_t>(heightAt), heightDigits - length, '0');
+    std::copy(digits.data(), result.ptr,
+              out.begin() + static_cast<ptrdiff_t>(heightAt + heightDigits - length));
+  }
   out.append(Terminator);
+  return static_cast<int16_t>(written);
 }

@@ -183,7 +183,7 @@ TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view, GlyphTable
   }
   const ColorReplies replies{scan.trueColorShown};
   renderer_.emplace(DecideColorMode(colors, environment, replies), Size(), view);
-  renderer_->SetImages(images_.protocol, images_.cell, pixelGlyphs);
+  renderer_->SetImages(images_, pixelGlyphs);
   renderer_->SetRefreshTrailer(StatusRequest);
   renderer_->SetBackgroundErase(ErasesFillWithBackground(multiplexer));
 }

@@ -22,7 +22,7 @@ class Simulation final : public BackEnd, public ConsoleProbe {
       : script_(script),
         size_(script.terminalSize),
         renderer_(script.colorMode, script.terminalSize, script.viewChoice) {
-    renderer_.SetImages(script.images.protocol, script.images.cell, script.pixelGlyphs);
+    renderer_.SetImages(script.images, script.pixelGlyphs);
   }
 
   // The seam.

@@ -545,10 +545,12 @@ void TerminalRenderer::PaintRow(int row, bool lettersApart) {
 }
 
 // Writes the changes as PaintChanges does where the refresh then stays within `budgetBytes`.
-// Otherwise it starts again from what the terminal showed and writes the changed rows from the
-// top, the whole of each row, until the budget is spent: the viewer sees the upper part of the
-// new screen at once and the rest with the next refresh, not a screen in which some colours
-// changed and others not yet.
+// Otherwise it starts again from what the terminal showed and writes the changed rows one by one,
+// the whole of each row, until the budget is spent: the viewer sees part of the new screen at
+// once and the rest with the next refresh, not a screen in which some colours changed and others
+// not yet. The rows go in a sweep from the row that the last cut refresh stopped at, round to the
+// row above it, so that every change arrives within a sweep, however often the rows before it
+// change.
 void TerminalRenderer::PaintWithin(size_t budgetBytes) {
   const PaintMark before = Mark();
   CopyPictureLooks(shown_, shownAtStart_);
@@ -558,25 +560,24 @@ void TerminalRenderer::PaintWithin(size_t budgetBytes) {
   }
   RewindTo(before);
   CopyPictureLooks(shownAtStart_, shown_);
-  for (int row = 0; row < layout_.rowsShown; ++row) {
-    if (out_.size() >= budgetBytes && ChangedFromRow(row)) {
+  const int rows = layout_.rowsShown;
+  resumeRow_ %= std::max(rows, 1);
+  for (int k = 0; k < rows; ++k) {
+    const int row = (resumeRow_ + k) % rows;
+    if (out_.size() >= budgetBytes && AnyRowChanged()) {
       showsAll_ = false;
+      resumeRow_ = row;
       return;
     }
     PaintRow(row, false);
   }
 }
 
-// Whether any cell of picture row `row` or of a row below it is to be painted.
-bool TerminalRenderer::ChangedFromRow(int row) const {
-  const size_t from = CellIndex(row, 0);
+// Whether any cell of the picture is still to be painted.
+bool TerminalRenderer::AnyRowChanged() const {
   const auto end = static_cast<size_t>(layout_.rowsShown * layout_.columnsShown);
-  for (size_t index = from; index < end; ++index) {
-    if (wanted_[index] != shown_[index]) {
-      return true;
-    }
-  }
-  return false;
+  return !std::equal(wanted_.begin(), wanted_.begin() + static_cast<std::ptrdiff_t>(end),
+                     shown_.begin());
 }
 
 // Whether an erase that runs to the terminal's right edge (EL) stays within the picture's row.
@@ -832,9 +833,10 @@ void TerminalRenderer::Repaint(TerminalSize size) {
   shown_.fill(UnknownLook);
 }
 
-void TerminalRenderer::SetImages(ImageProtocol protocol, CellPixels cell, GlyphTable glyphs) {
-  pixels_.Configure(protocol, glyphs);
-  cell_ = cell;
+void TerminalRenderer::SetImages(const ImageSupport& images, GlyphTable glyphs) {
+  pixels_.Configure(images.protocol, glyphs);
+  cell_ = images.cell;
+  imageLimit_ = images.limit;
 }
 
 // Every image goes before the screen is left or laid out anew: a terminal keeps a picture's
@@ -846,16 +848,20 @@ void TerminalRenderer::LeavePixelView() {
   }
 }
 
-// The layout of the screen's mode: the pixel view where it was chosen (or left to the choice)
-// and the terminal shows images big enough, else the character views.
+// The layout of the screen's mode: the pixel view where it was chosen by name and the terminal
+// shows images big enough, or where it was left to the choice and the picture is at least as
+// legible as the characters; else the character views.
 void TerminalRenderer::ChooseLayout(const TextScreen& screen) {
   layoutRows_ = screen.rows;
   layout_ = LayoutFor(screen.rows, size_, viewChoice_);
   const bool pixelsAllowed = viewChoice_ == ViewChoice::Auto || viewChoice_ == ViewChoice::Pixel;
   if (screen.rows == BlockRows && pixelsAllowed && layout_.view != View::Notice &&
-      pixels_.Available() && pixels_.Place(CellGrid{size_.columns, size_.rows}, cell_)) {
+      pixels_.Available() &&
+      pixels_.Place(CellGrid{size_.columns, size_.rows}, cell_, imageLimit_) &&
+      (viewChoice_ == ViewChoice::Pixel || PixelPictureLegible(pixels_.Placement()))) {
     layout_.view = View::Pixel;
   }
+  resumeRow_ = 0;
   computedValid_ = false;
 }
 

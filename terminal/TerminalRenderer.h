@@ -54,10 +54,12 @@ class TerminalRenderer {
   // update: a request for the terminal to answer (see Pacing.h), or none.
   void SetRefreshTrailer(std::string_view trailer) { trailer_ = trailer; }
 
-  // The terminal shows images in `protocol` and its cells are `cell` pixels: where the choice
-  // of view allows, the 50-row mode is drawn as the VGA's pixels, with `glyphs` (8 pixels high).
-  // Takes effect at the next repaint; a resize may bring a new cell size with it.
-  void SetImages(ImageProtocol protocol, CellPixels cell, GlyphTable glyphs);
+  // The terminal shows images as `images` says (their protocol, its cells' pixels, the largest
+  // image it shows): where the choice of view allows and the picture comes out large enough, the
+  // 50-row mode is drawn as the VGA's pixels, with `glyphs` (8 pixels high). Left to the choice,
+  // the picture must be at least as legible as the characters (see PixelPictureLegible). Takes
+  // effect at the next repaint; a resize may bring a new cell size with it.
+  void SetImages(const ImageSupport& images, GlyphTable glyphs);
   void SetCellPixels(CellPixels cell) { cell_ = cell; }
   // Whether blinking cells show their ink in the pixel view now (the terminal blinks them itself
   // in the character views).
@@ -146,7 +148,7 @@ class TerminalRenderer {
   PaintMark Mark() const;
   void RewindTo(const PaintMark& mark);
   void CopyPictureLooks(const LookArray& from, LookArray& to) const;
-  bool ChangedFromRow(int row) const;
+  bool AnyRowChanged() const;
   void Emit(const Scratch& s);
   void EmitText(std::string_view text);
 
@@ -158,6 +160,7 @@ class TerminalRenderer {
   bool noticeShown_ = false;  // the too-small notice stands on the screen
   int16_t layoutRows_ = 0;    // the emulated mode the shown looks belong to
   int freshFromRow_ = 0;  // from this picture row down the terminal is as the last clear left it
+  int resumeRow_ = 0;     // the picture row a refresh cut by its budget stopped at
   Layout layout_{};
   SgrState sgr_{};
   CursorState cursor_{};
@@ -181,6 +184,7 @@ class TerminalRenderer {
   bool erasesFill_ = true;
   PixelPainter pixels_;
   CellPixels cell_{};
+  PixelSize imageLimit_{};
   bool blinkVisible_ = true;
   bool picturesShown_ = false;  // images of the pixel view stand on the terminal
 };

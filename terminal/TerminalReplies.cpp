@@ -15,6 +15,11 @@ constexpr std::string_view KittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1
 constexpr std::string_view KittyAnswerOk = "Gi=31;OK";
 constexpr std::string_view CellSizeQuery = "\x1b[16t";
 constexpr std::string_view CellSizeReplyStart = "\x1b[6;";
+// XTSMGRAPHICS: the largest geometry of a sixel image (item 2, read the maximum), answered
+// ESC [ ? 2 ; 0 ; width ; height S, or with a status other than 0 where it cannot say.
+constexpr std::string_view SixelLimitQuery = "\x1b[?2;4;0S";
+constexpr std::string_view GraphicsReplyStart = "\x1b[?";
+constexpr int SixelGeometryItem = 2;
 constexpr std::string_view ColorQueries = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 constexpr std::string_view DeviceAttributesQuery = "\x1b[c";
 
@@ -109,6 +114,33 @@ size_t CellSizeLength(std::string_view bytes, CellPixels& cell) {
   return at + 1;
 }
 
+// The length of an XTSMGRAPHICS reply "ESC [ ? item ; status ; values S" at the front of `bytes`,
+// or 0; `limit` takes the sixel geometry where the reply gives one.
+size_t GraphicsReplyLength(std::string_view bytes, PixelSize& limit) {
+  if (!bytes.starts_with(GraphicsReplyStart)) {
+    return 0;
+  }
+  std::array<int, 4> values{-1, -1, -1, -1};
+  size_t count = 0;
+  size_t at = GraphicsReplyStart.size();
+  for (;;) {
+    const int value = ReadNumber(bytes, at);
+    if (value < 0 || at >= bytes.size()) {
+      return 0;
+    }
+    if (count < values.size()) values[count] = value;
+    ++count;
+    if (bytes[at] == 'S') break;
+    if (bytes[at] != ';') return 0;
+    ++at;
+  }
+  if (count == 4 && values[0] == SixelGeometryItem && values[1] == 0 && values[2] > 0 &&
+      values[3] > 0) {
+    limit = PixelSize{static_cast<int16_t>(values[2]), static_cast<int16_t>(values[3])};
+  }
+  return at + 1;
+}
+
 // Takes the control string (DCS or APC) at the front of `rest` into `scan`; its length, or 0 when
 // it is cut off.
 size_t TakeControlString(std::string_view rest, ReplyScan& scan) {
@@ -145,6 +177,7 @@ std::string StartQuery(bool askColors, bool askImages, bool askKitty) {
   }
   if (askImages) {
     query += CellSizeQuery;
+    query += SixelLimitQuery;
   }
   if (askColors) {
     query += ColorQueries;
@@ -174,6 +207,10 @@ ReplyScan ScanReplies(std::string_view bytes) {
       continue;
     }
     if (const size_t length = CellSizeLength(rest, scan.images.reportedCell); length > 0) {
+      i += length;
+      continue;
+    }
+    if (const size_t length = GraphicsReplyLength(rest, scan.images.sixelLimit); length > 0) {
       i += length;
       continue;
     }

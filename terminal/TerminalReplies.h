@@ -15,7 +15,8 @@
 // terminal has them. Colours: sets a 24-bit colour and asks for the SGR state back (DECRQSS),
 // which a terminal that keeps 24-bit colours reports with the same colour, and resets the
 // attributes. Images: the kitty graphics query where `askKitty` (an APC, which some terminals and
-// multiplexers do not ignore), and the size of a cell in pixels (ESC [ 16 t).
+// multiplexers do not ignore), the size of a cell in pixels (ESC [ 16 t) and the largest sixel
+// image the terminal shows (XTSMGRAPHICS).
 std::string StartQuery(bool askColors, bool askImages, bool askKitty);
 
 struct ReplyScan {

@@ -84,6 +84,30 @@ TEST(ImageSupport, ProtocolAndCellFromTheRepliesAndTheWindow) {
   }
 }
 
+// The largest image: what the terminal said, xterm's default where it said nothing, and never
+// beyond the pixel view's own cap, whatever it claims; kitty scales its picture itself.
+TEST(ImageSupport, TheLargestImageTheTerminalShows) {
+  struct Case {
+    const char* name;
+    bool kitty;
+    PixelSize answered;
+    PixelSize limit;
+  };
+  const Case cases[] = {
+      {"no answer: xterm's default", false, {}, {1000, 1000}},
+      {"xterm -ti vt340, raised", false, {2000, 2000}, {2000, 2000}},
+      {"a small limit", false, {600, 480}, {600, 480}},
+      {"only a width", false, {2000, 0}, {1000, 1000}},
+      {"a claim beyond the cap", false, {INT16_MAX, INT16_MAX}, LargestPicture},
+      {"kitty", true, {}, LargestPicture},
+  };
+  for (const Case& c : cases) {
+    ImageReplies replies{!c.kitty, c.kitty, {8, 16}, c.answered};
+    const ImageSupport decided = DecideImageSupport(replies, {});
+    EXPECT_EQ(decided.limit, c.limit) << c.name;
+  }
+}
+
 // After a resize the window's figures win where they are plausible; a window that gives none, or
 // nonsense, leaves the cell found at start.
 TEST(ImageSupport, TheCellAfterAResize) {

@@ -13,68 +13,116 @@ struct PlacementCase {
   ImageProtocol protocol;
   CellGrid size;
   CellPixels cell;
+  PixelSize limit;
   PixelPlacement expected;
+  bool legible;
 };
 
-PixelPlacement Place(const PlacementCase& row) {
-  return row.protocol == ImageProtocol::Kitty ? PlaceKittyPicture(row.size, row.cell)
-                                              : PlaceSixelPicture(row.size, row.cell);
+PixelPlacement Place(ImageProtocol protocol, CellGrid size, CellPixels cell, PixelSize limit) {
+  return protocol == ImageProtocol::Kitty ? PlaceKittyPicture(size, cell)
+                                          : PlaceSixelPicture(size, cell, limit);
 }
 
-TEST(PixelPlacement, EachTerminalGetsTheLargestCentredFourByThreePicture) {
+TEST(PixelPlacement, EachTerminalGetsTheLargestCentredFourByThreePictureItShows) {
   constexpr ImageProtocol Sixel = ImageProtocol::Sixel;
   constexpr ImageProtocol Kitty = ImageProtocol::Kitty;
-  // {fits, columnOffset, rowOffset, columns, rows, width, height}
+  constexpr PixelSize Xterm = DefaultSixelLimit;
+  // {fits, columnOffset, rowOffset, columns, rows, width, height, left, top}
   const PlacementCase cases[] = {
-      // xterm's 6 x 13 cells at 80 x 50: the width decides, 480 x 360, centred in the 49 rows
-      // above the last.
-      {"xterm80x50", Sixel, {80, 50}, {6, 13}, {true, 0, 10, 80, 28, 480, 360}},
+      // xterm's 6 x 13 cells at 80 x 50: the width decides, 480 x 360, centred in the window
+      // to the pixel. It fits, but drops every fourth column of a glyph: not legible.
+      {"xterm80x50", Sixel, {80, 50}, {6, 13}, Xterm, {true, 0, 11, 80, 28, 480, 360, 0, 2}, false},
       // At 80 x 24 the 23 rows above the last decide: 299 lines give 398 pixels, and those 298.5
-      // lines, rounded to the even 298.
-      {"xterm80x24", Sixel, {80, 24}, {6, 13}, {true, 6, 0, 67, 23, 398, 298}},
-      // 10 x 20 cells: 80 x 24 gives 460 lines; 613 pixels wide over 62 columns, centred.
-      {"big80x24", Sixel, {80, 24}, {10, 20}, {true, 9, 0, 62, 23, 613, 460}},
+      // lines, rounded to the even 298; centred it would reach into the last row, so it ends
+      // above it.
+      {"xterm80x24", Sixel, {80, 24}, {6, 13}, Xterm, {true, 6, 0, 68, 23, 398, 298, 5, 1}, false},
+      // 10 x 20 cells: 80 x 24 gives 460 lines; 613 pixels wide, centred.
+      {"big80x24", Sixel, {80, 24}, {10, 20}, Xterm, {true, 9, 0, 62, 23, 613, 460, 3, 0}, false},
       // 8 x 16 cells at 100 x 31: exactly 640 x 480 over 80 x 30 cells.
-      {"vga100x31", Sixel, {100, 31}, {8, 16}, {true, 10, 0, 80, 30, 640, 480}},
-      // No cell size, too few pixels, or too few cells: no pixel view.
-      {"noCell", Sixel, {80, 50}, {0, 0}, {}},
-      {"tooFewPixels", Sixel, {80, 24}, {4, 8}, {false, 9, 0, 62, 23, 245, 184}},
+      {"vga100x31", Sixel, {100, 31}, {8, 16}, Xterm, {true, 10, 0, 80, 30, 640, 480, 0, 0}, true},
+      // xterm at 200 x 60 would take 1022 x 767 pixels: its default limit holds the cells to
+      // 1000 pixels, so the picture is 996 wide, which starts on a cell's edge.
+      {"xterm200x60",
+       Sixel,
+       {200, 60},
+       {6, 13},
+       Xterm,
+       {true, 17, 1, 166, 58, 996, 747, 0, 3},
+       true},
+      {"xterm200x60, limit raised",
+       Sixel,
+       {200, 60},
+       {6, 13},
+       {2000, 2000},
+       {true, 14, 0, 172, 59, 1022, 766, 5, 1},
+       true},
+      // A limit below the VGA's width: the picture is drawn only where asked for by name.
+      {"limit 600",
+       Sixel,
+       {80, 50},
+       {8, 16},
+       {600, 600},
+       {true, 2, 11, 75, 28, 593, 445, 7, 1},
+       false},
+      {"limit below a cell", Sixel, {80, 50}, {6, 13}, {4, 4}, {}, false},
+      // No cell size, or too few pixels: no pixel view.
+      {"noCell", Sixel, {80, 50}, {0, 0}, Xterm, {}, false},
+      {"tooFewPixels",
+       Sixel,
+       {80, 24},
+       {4, 8},
+       Xterm,
+       {false, 9, 0, 62, 23, 245, 184, 1, 0},
+       false},
       // kitty scales onto whole cells: 80 x 30 cells of 9 x 18 are exactly 4:3.
-      {"kitty80x50", Kitty, {80, 50}, {9, 18}, {true, 0, 10, 80, 30, 720, 540}},
-      // At 80 x 24 the rows decide: 65 columns by 24 rows, 585 x 432, 1.6 % wider than 4:3.
-      {"kitty80x24", Kitty, {80, 24}, {9, 18}, {true, 7, 0, 65, 24, 585, 432}},
-      {"kittyNoCell", Kitty, {80, 50}, {9, 0}, {}},
+      {"kitty80x50", Kitty, {80, 50}, {9, 18}, Xterm, {true, 0, 10, 80, 30, 720, 540, 0, 0}, true},
+      // At 80 x 24 the rows decide: 65 columns by 24 rows, 585 x 432, 1.6 % wider than 4:3, and
+      // fewer pixels than the VGA's.
+      {"kitty80x24", Kitty, {80, 24}, {9, 18}, Xterm, {true, 7, 0, 65, 24, 585, 432, 0, 0}, false},
+      {"kittyNoCell", Kitty, {80, 50}, {9, 0}, Xterm, {}, false},
   };
   for (const PlacementCase& row : cases) {
-    const PixelPlacement placement = Place(row);
+    const PixelPlacement placement = Place(row.protocol, row.size, row.cell, row.limit);
     EXPECT_EQ(placement, row.expected)
         << row.name << ": got " << placement.columnOffset << "," << placement.rowOffset << " "
         << placement.columns << "x" << placement.rows << " " << placement.width << "x"
-        << placement.height << " fits " << placement.fits;
+        << placement.height << " at " << placement.left << "," << placement.top << " fits "
+        << placement.fits;
+    EXPECT_EQ(PixelPictureLegible(placement), row.legible) << row.name;
   }
 }
 
-TEST(PixelPlacement, EveryFitKeepsTheShapeAndStaysInside) {
+TEST(PixelPlacement, EveryFitKeepsTheShapeStaysInsideAndIsCentred) {
   for (int16_t columns : {80, 97, 132, 200}) {
     for (int16_t rows : {24, 37, 50, 61}) {
       for (CellPixels cell : {CellPixels{6, 13}, CellPixels{7, 15}, CellPixels{9, 18},
                               CellPixels{8, 16}, CellPixels{11, 23}}) {
         for (ImageProtocol protocol : {ImageProtocol::Sixel, ImageProtocol::Kitty}) {
-          const PlacementCase row{"", protocol, {columns, rows}, cell, {}};
-          const PixelPlacement p = Place(row);
+          const PixelPlacement p = Place(protocol, {columns, rows}, cell, DefaultSixelLimit);
           const std::string where = std::to_string(columns) + "x" + std::to_string(rows) +
                                     " cell " + std::to_string(cell.width) + "x" +
                                     std::to_string(cell.height);
           ASSERT_TRUE(p.fits) << where;
           EXPECT_NEAR(static_cast<double>(p.width) / p.height / (4.0 / 3.0), 1.0, 0.02) << where;
           EXPECT_LE(p.columnOffset + p.columns, columns) << where;
-          EXPECT_GE(p.columns * cell.width, p.width) << where;
-          EXPECT_GE(p.rows * cell.height, p.height) << where;
-          // A sixel picture leaves the last row free; a kitty one may take it.
-          const int lastRowFree = protocol == ImageProtocol::Sixel ? 1 : 0;
-          EXPECT_LE(p.rowOffset + p.rows, rows - lastRowFree) << where;
-          // Centred to the cell.
-          EXPECT_LE(std::abs(2 * p.columnOffset + p.columns - columns), 1) << where;
+          EXPECT_GE(p.columns * cell.width, p.left + p.width) << where;
+          EXPECT_GE(p.rows * cell.height, p.top + p.height) << where;
+          if (protocol == ImageProtocol::Kitty) {
+            EXPECT_LE(p.rowOffset + p.rows, rows) << where;
+            EXPECT_LE(std::abs(2 * p.columnOffset + p.columns - columns), 1) << where;
+            continue;
+          }
+          // A sixel picture leaves the last row free, is within xterm's limit, and is centred to
+          // the pixel, or as low as the last row lets it go.
+          EXPECT_LE(p.rowOffset + p.rows, rows - 1) << where;
+          EXPECT_LE(p.columns * cell.width, DefaultSixelLimit.width) << where;
+          EXPECT_LE(p.rows * cell.height, DefaultSixelLimit.height) << where;
+          const int left = p.columnOffset * cell.width + p.left;
+          const int top = p.rowOffset * cell.height + p.top;
+          EXPECT_LE(std::abs(2 * left + p.width - columns * cell.width), 1) << where;
+          EXPECT_TRUE(std::abs(2 * top + p.height - rows * cell.height) <= 1 ||
+                      top + p.height == (rows - 1) * cell.height)
+              << where;
         }
       }
     }

@@ -26,6 +26,7 @@ struct PixelCase {
   CellPixels cell;
   std::vector<std::pair<double, TerminalSize>> resizes;
   size_t budgetBytes;
+  ViewChoice view;
 };
 
 TerminalSize SizeAt(const PixelCase& c, double seconds) {
@@ -37,24 +38,31 @@ TerminalSize SizeAt(const PixelCase& c, double seconds) {
 }
 
 // The pixels of the terminal's screen that differ from the screen as the pixel view shows it
-// there: the picture scaled from the VGA's pixels, nothing drawn around it.
+// there: the picture scaled from the VGA's pixels, black in the rest of the cells it covers,
+// nothing drawn around them.
 int WrongPixels(const SixelScreen& terminal, const TextScreen& screen, PixelPlacement placement,
                 CellPixels cell, double seconds) {
   std::vector<uint8_t> vga(VgaPixels);
   RasterizeScreen(screen, VgaGlyphs(8), BlinkVisibleAt(seconds), vga);
   const std::vector<int16_t> columns = ScaleMap(placement.width, VgaWidth);
   const std::vector<int16_t> lines = ScaleMap(placement.height, VgaHeight);
-  const int left = placement.columnOffset * cell.width;
-  const int top = placement.rowOffset * cell.height;
+  const int coverLeft = placement.columnOffset * cell.width;
+  const int coverTop = placement.rowOffset * cell.height;
+  const int coverRight = coverLeft + placement.columns * cell.width;
+  const int coverBottom = coverTop + placement.rows * cell.height;
+  const int left = coverLeft + placement.left;
+  const int top = coverTop + placement.top;
   int wrong = 0;
   for (int y = 0; y < terminal.Height(); ++y) {
     for (int x = 0; x < terminal.Width(); ++x) {
       const bool inside =
           x >= left && x < left + placement.width && y >= top && y < top + placement.height;
-      const int16_t expected =
-          inside ? vga[static_cast<size_t>(lines[static_cast<size_t>(y - top)]) * VgaWidth +
-                       static_cast<size_t>(columns[static_cast<size_t>(x - left)])]
-                 : UnsetPixel;
+      const bool covered = x >= coverLeft && x < coverRight && y >= coverTop && y < coverBottom;
+      int16_t expected = covered ? 0 : UnsetPixel;
+      if (inside) {
+        expected = vga[static_cast<size_t>(lines[static_cast<size_t>(y - top)]) * VgaWidth +
+                       static_cast<size_t>(columns[static_cast<size_t>(x - left)])];
+      }
       wrong += terminal.ColorAt(x, y) != expected ? 1 : 0;
     }
   }
@@ -71,6 +79,7 @@ void RunCase(const PixelCase& c) {
   script.terminalSize = c.size;
   script.resizes = c.resizes;
   script.refreshBudgetBytes = c.budgetBytes;
+  script.viewChoice = c.view;
   script.images = ImageSupport{ImageProtocol::Sixel, c.cell};
   script.pixelGlyphs = VgaGlyphs(8);
   script.input.push_back(SimulatedInput{0.5, "2"});
@@ -83,8 +92,11 @@ void RunCase(const PixelCase& c) {
     bytes += written.size();
   };
   script.onRefresh = [&](double at, const TextScreen& screen) {
-    const PixelPlacement placement = PlaceSixelPicture({shownSize.columns, shownSize.rows}, c.cell);
-    if (screen.rows != BlockRows || !placement.fits || !TerminalFitsBlockMode(shownSize)) return;
+    const PixelPlacement placement =
+        PlaceSixelPicture({shownSize.columns, shownSize.rows}, c.cell, LargestPicture);
+    const bool pixelView = placement.fits && TerminalFitsBlockMode(shownSize) &&
+                           (c.view == ViewChoice::Pixel || PixelPictureLegible(placement));
+    if (screen.rows != BlockRows || !pixelView) return;
     ++checked;
     const int wrong = WrongPixels(terminal, screen, placement, c.cell, at);
     if (wrong > 0 && ++wrongRefreshes <= 3) {
@@ -111,18 +123,21 @@ void RunCase(const PixelCase& c) {
 
 }  // namespace
 
-// 8 x 16 cells give the VGA's 640 x 480 exactly; the resizes go through a smaller picture, the
-// notice, a larger one and back, so each scene meets the pixel view laid out anew.
+// 8 x 16 cells give the VGA's 640 x 480 exactly; the resizes go through a picture too small to be
+// legible (the full view then), the notice, a larger one and back, so each scene meets the pixel
+// view laid out anew.
 TEST(PixelViewOracle, WholeDemoAsTheVgaShowedIt) {
   RunCase({"8 x 16 cells, resizes",
            {100, 31},
            {8, 16},
            {{15.0, {80, 23}}, {25.0, {60, 20}}, {27.0, {160, 60}}, {35.0, {100, 31}}},
-           std::numeric_limits<size_t>::max()});
+           std::numeric_limits<size_t>::max(),
+           ViewChoice::Auto});
 }
 
 // xterm's 6 x 13 cells shrink the picture to 480 x 360, which no row or column of cells
-// divides; a slow terminal's budget cuts the refreshes into rows.
+// divides, so it is shown only when asked for by name; a slow terminal's budget cuts the
+// refreshes, each going on where the last stopped.
 TEST(PixelViewOracle, WholeDemoScaledDownWithinABudget) {
-  RunCase({"6 x 13 cells, 4000-byte budget", {80, 50}, {6, 13}, {}, 4000});
+  RunCase({"6 x 13 cells, 4000-byte budget", {80, 50}, {6, 13}, {}, 4000, ViewChoice::Pixel});
 }

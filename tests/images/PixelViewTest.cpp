@@ -2,9 +2,11 @@
 // whose pixels changed, and that every way out of it takes its images off the screen first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "images/KittyGraphics.h"
 #include "terminal/TerminalRenderer.h"
@@ -45,7 +47,7 @@ struct PixelTerminal {
   explicit PixelTerminal(ImageProtocol protocol = ImageProtocol::Sixel,
                          ViewChoice choice = ViewChoice::Auto, TerminalSize size = {100, 31})
       : renderer(ColorMode::TrueColor, size, choice) {
-    renderer.SetImages(protocol, CellPixels{8, 16}, GlyphTable{8, BlockGlyphs()});
+    renderer.SetImages(ImageSupport{protocol, CellPixels{8, 16}}, GlyphTable{8, BlockGlyphs()});
   }
   std::string Refresh(const TextScreen& screen) { return std::string(renderer.Refresh(screen)); }
   TerminalRenderer renderer;
@@ -153,20 +155,26 @@ TEST(PixelView, TheBlinkTurnsOnlyTheRowsThatBlink) {
   EXPECT_FALSE(terminal.renderer.ShowsBlinkingPixels());
 }
 
-// The lines of all the sixel images in `bytes`, from their raster attributes.
-int ImageLines(const std::string& bytes) {
-  int lines = 0;
-  const std::string attributes = "q\"1;1;640;";
-  for (size_t at = bytes.find(attributes); at != std::string::npos;
-       at = bytes.find(attributes, at + 1)) {
-    lines += std::stoi(bytes.substr(at + attributes.size()));
+// The rows of cells (from 1) that the sixel images in `bytes` cover, from the cursor position
+// before each and the height in its raster attributes (16-pixel cells).
+std::vector<int> ImageRows(const std::string& bytes) {
+  std::vector<int> rows;
+  const std::string attributes = "q\"1;1;";
+  for (size_t at = bytes.find(SixelStart); at != std::string::npos;
+       at = bytes.find(SixelStart, at + 1)) {
+    const size_t move = bytes.rfind("\x1b[", at);
+    const int row = std::stoi(bytes.substr(move + 2));
+    const size_t raster = bytes.find(attributes, at) + attributes.size();
+    const int height = std::stoi(bytes.substr(bytes.find(';', raster) + 1));
+    for (int k = 0; k < (height + 15) / 16; ++k) rows.push_back(row + k);
   }
-  return lines;
+  return rows;
 }
 
-// A budget too small for the whole picture: the rows go from the top over several refreshes,
-// each once, and the first refresh holds the top row.
-TEST(PixelView, ABudgetSendsTheRowsFromTheTopAndTheRestNextTime) {
+// A budget too small for the whole picture: the rows go over several refreshes, each refresh
+// going on where the last one stopped (a row cut in the middle is sent again whole), until the
+// picture is whole.
+TEST(PixelView, ABudgetSendsTheRowsInTurnAndTheRestNextTime) {
   PixelTerminal terminal;
   TextScreen screen = BlockScreen(1);
   terminal.Refresh(screen);
@@ -174,15 +182,58 @@ TEST(PixelView, ABudgetSendsTheRowsFromTheTopAndTheRestNextTime) {
   const std::string cut(terminal.renderer.Refresh(screen, 100));
   EXPECT_FALSE(terminal.renderer.ShowsAll());
   EXPECT_TRUE(cut.find("\x1b[1;11H" + SixelStart) != std::string::npos);
-  int lines = ImageLines(cut);
+  std::vector<int> rows = ImageRows(cut);
   int refreshes = 1;
   for (; refreshes < 60 && !terminal.renderer.ShowsAll(); ++refreshes) {
-    lines += ImageLines(std::string(terminal.renderer.Refresh(screen, 100)));
+    const std::vector<int> more = ImageRows(std::string(terminal.renderer.Refresh(screen, 100)));
+    EXPECT_FALSE(more.empty()) << "every refresh sends something";
+    EXPECT_GE(more.front(), rows.back()) << "each refresh goes on where the last one stopped";
+    rows.insert(rows.end(), more.begin(), more.end());
   }
   EXPECT_TRUE(terminal.renderer.ShowsAll());
-  EXPECT_GT(refreshes, 10);
-  EXPECT_EQ(lines, 480) << "each of the picture's lines once";
+  EXPECT_GT(refreshes, 5);
+  for (int row = 1; row <= 30; ++row) {
+    EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
+  }
   EXPECT_EQ(terminal.Refresh(screen), "");
+}
+
+// Rows that change at every refresh do not starve the others: with the top third of the picture
+// new at each refresh and a budget that it alone would spend, every row of the picture is sent
+// within a sweep, in sixel (rows of cells) and in kitty (VGA rows, one edit each).
+TEST(PixelView, ABudgetReachesEveryRowThoughTheTopChangesAtEveryRefresh) {
+  for (ImageProtocol protocol : {ImageProtocol::Sixel, ImageProtocol::Kitty}) {
+    PixelTerminal terminal(protocol);
+    terminal.Refresh(BlockScreen(1));
+    TextScreen screen = BlockScreen(2);
+    std::array<bool, 50> reached{};
+    for (int refresh = 0; refresh < 40; ++refresh) {
+      for (size_t cell = 0; cell < 16 * ScreenColumns; ++cell) {
+        screen.cells[cell].attribute = static_cast<uint8_t>(3 + refresh % 2);
+      }
+      const std::string bytes(terminal.renderer.Refresh(screen, 600));
+      if (protocol == ImageProtocol::Sixel) {
+        // Row r of cells holds lines 16 (r - 1) to 16 r - 1 of 480, which show VGA lines 5/6 as
+        // far down, eight to a VGA row.
+        for (int row : ImageRows(bytes)) {
+          for (int line = (row - 1) * 16; line < row * 16; ++line) {
+            reached[static_cast<size_t>(line * 5 / 6 / 8)] = true;
+          }
+        }
+        continue;
+      }
+      for (size_t at = bytes.find(",y="); at != std::string::npos; at = bytes.find(",y=", at + 1)) {
+        const int y = std::stoi(bytes.substr(at + 3));
+        const int height = std::stoi(bytes.substr(bytes.find(",v=", at) + 3));
+        for (int line = y; line < y + height; line += 8)
+          reached[static_cast<size_t>(line / 8)] = true;
+      }
+    }
+    for (size_t row = 16; row < 50; ++row) {
+      EXPECT_TRUE(reached[row]) << (protocol == ImageProtocol::Kitty ? "kitty" : "sixel")
+                                << ": VGA row " << row;
+    }
+  }
 }
 
 // Every image goes before what follows it can show: a resize, the 25-row mode, the end.

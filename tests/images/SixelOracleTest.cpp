@@ -35,7 +35,7 @@ std::vector<uint8_t> MadePixels(int width, int height, const std::function<int(i
 void ExpectRoundTrip(const std::string& name, int16_t width, int16_t height,
                      const std::vector<uint8_t>& pixels, int16_t firstRow, int16_t rowCount) {
   std::string bytes;
-  AppendSixel(bytes, IndexedImage{width, height, pixels}, firstRow, rowCount);
+  AppendSixel(bytes, IndexedImage{width, height, pixels}, {0, firstRow, width, rowCount});
   const DecodedSixel decoded = DecodeSixel(bytes);
   ASSERT_TRUE(decoded.ok) << name << ": " << decoded.error;
   ASSERT_EQ(decoded.width, width) << name;

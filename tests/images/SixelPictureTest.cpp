@@ -29,7 +29,7 @@ TEST(SixelPicture, TheGuyComesBackWithEveryCellInItsColour) {
   ASSERT_TRUE(RasterizeScreen(screen, VgaGlyphs(CellHeightOf(screen)), true, pixels));
 
   std::string bytes;
-  AppendSixel(bytes, IndexedImage{VgaWidth, VgaHeight, pixels}, 0, VgaHeight);
+  AppendSixel(bytes, IndexedImage{VgaWidth, VgaHeight, pixels}, {0, 0, VgaWidth, VgaHeight});
   const DecodedSixel decoded = DecodeSixel(bytes);
   ASSERT_TRUE(decoded.ok) << decoded.error;
   ASSERT_EQ(decoded.width, VgaWidth);

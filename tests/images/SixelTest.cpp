@@ -1,11 +1,13 @@
 // The sixel encoder's bytes for tiny pictures, written out by hand: the introducer, the raster
-// attributes, the registers of the colours used, each band's lines, the repeats and what is left
-// out; and the ranges that hold no pixel, which append nothing.
+// attributes, each colour's register defined where it is first used, each band's lines, the
+// repeats and what is left out, a part of the columns, the cut after a band when the budget is
+// spent; and the regions that hold no pixel, which append nothing.
 #include "images/Sixel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,10 @@ struct ByteCase {
   int16_t width;
   int16_t height;
   std::vector<uint8_t> pixels;
-  int16_t firstRow;
-  int16_t rowCount;
+  ImageRegion region;
   std::string expected;  // after the prefix that `out` held before
+  int16_t rowsWritten;
+  size_t budgetBytes = std::numeric_limits<size_t>::max();
 };
 
 TEST(Sixel, WritesTheBytesOfTinyPictures) {
@@ -36,48 +39,74 @@ TEST(Sixel, WritesTheBytesOfTinyPictures) {
         1, 1, 7,  //
         8, 1, 7,  //
         8, 8, 15},
-       0,
-       7,
-       "\x1bP0;1;0q\"1;1;3;7#1;2;0;0;67#7;2;67;67;67#8;2;33;33;33#15;2;100;100;100"
-       "#1^|$#7?A~$#8_-#8@@$#15??@\x1b\\"},
+       {0, 0, 3, 7},
+       "\x1bP0;1;0q\"1;1;3;7#1;2;0;0;67^|$#7;2;67;67;67?A~$#8;2;33;33;33_-#8@@$"
+       "#15;2;100;100;100??@\x1b\\",
+       7},
       // Five columns repeat, eight empty ones too, three are written out.
       {"9 x 1, runs",
        9,
        1,
        {6, 6, 6, 6, 6, 12, 12, 12, 0},
-       0,
-       1,
-       "\x1bP0;1;0q\"1;1;9;1#0;2;0;0;0#6;2;67;33;0#12;2;100;33;33#0!8?@$#6!5@$#12!5?@@@\x1b\\"},
+       {0, 0, 9, 1},
+       "\x1bP0;1;0q\"1;1;9;1#0;2;0;0;0!8?@$#6;2;67;33;0!5@$#12;2;100;33;33!5?@@@\x1b\\",
+       1},
       {"rows 2 and 3 of four, the range cut at the last row",
        1,
        4,
        {4, 4, 4, 9},
-       2,
-       10,
-       "\x1bP0;1;0q\"1;1;1;2#4;2;67;0;0#9;2;33;33;100#4@$#9A\x1b\\"},
+       {0, 2, 1, 10},
+       "\x1bP0;1;0q\"1;1;1;2#4;2;67;0;0@$#9;2;33;33;100A\x1b\\",
+       2},
       {"a range above the image, cut at its top",
        1,
        2,
        {3, 11},
-       -1,
-       2,
-       "\x1bP0;1;0q\"1;1;1;1#3;2;0;67;67#3@\x1b\\"},
+       {0, -1, 1, 2},
+       "\x1bP0;1;0q\"1;1;1;1#3;2;0;67;67@\x1b\\",
+       1},
       {"fewer pixels than the size says: only the rows held",
        2,
        3,
        {5, 5, 13, 13},
-       0,
-       3,
-       "\x1bP0;1;0q\"1;1;2;2#5;2;67;0;67#13;2;100;33;100#5@@$#13AA\x1b\\"},
-      {"no rows", 2, 2, {1, 1, 1, 1}, 1, 0, ""},
-      {"a negative count", 2, 2, {1, 1, 1, 1}, 1, -3, ""},
-      {"below the image", 2, 2, {1, 1, 1, 1}, 2, 5, ""},
-      {"no columns", 0, 2, {}, 0, 2, ""},
+       {0, 0, 2, 3},
+       "\x1bP0;1;0q\"1;1;2;2#5;2;67;0;67@@$#13;2;100;33;100AA\x1b\\",
+       2},
+      {"columns 1 and 2 of four, the rest left out",
+       4,
+       1,
+       {1, 2, 2, 3},
+       {1, 0, 2, 1},
+       "\x1bP0;1;0q\"1;1;2;1#2;2;0;67;0@@\x1b\\",
+       1},
+      {"a region past the right edge, cut to it",
+       2,
+       1,
+       {5, 9},
+       {1, 0, 7, 1},
+       "\x1bP0;1;0q\"1;1;1;1#9;2;33;33;100@\x1b\\",
+       1},
+      // Spent after the first band: the image ends there and says 6 rows in the two digits of 13.
+      {"the budget spent after a band",
+       1,
+       13,
+       std::vector<uint8_t>(13, 4),
+       {0, 0, 1, 13},
+       "\x1bP0;1;0q\"1;1;1;06#4;2;67;0;0~\x1b\\",
+       6,
+       1},
+      {"no rows", 2, 2, {1, 1, 1, 1}, {0, 1, 2, 0}, "", 0},
+      {"a negative count", 2, 2, {1, 1, 1, 1}, {0, 1, 2, -3}, "", 0},
+      {"below the image", 2, 2, {1, 1, 1, 1}, {0, 2, 2, 5}, "", 0},
+      {"right of the image", 2, 2, {1, 1, 1, 1}, {2, 0, 3, 2}, "", 0},
+      {"no columns", 0, 2, {}, {0, 0, 0, 2}, "", 0},
   };
   for (const ByteCase& c : cases) {
     std::string out = "before";
-    AppendSixel(out, IndexedImage{c.width, c.height, c.pixels}, c.firstRow, c.rowCount);
+    const int16_t rows =
+        AppendSixel(out, IndexedImage{c.width, c.height, c.pixels}, c.region, c.budgetBytes);
     EXPECT_EQ(out, "before" + c.expected) << c.name;
+    EXPECT_EQ(rows, c.rowsWritten) << c.name;
   }
 }
 

@@ -23,10 +23,11 @@
 namespace {
 
 // Spelt out here rather than taken from the demo's headers: these are the bytes a terminal gets,
-// and the replies below answer exactly them: kitty's graphics query, the cell size in pixels, a
-// 24-bit colour 1, 2, 3 with DECRQSS for SGR, and DA1, which closes every round.
+// and the replies below answer exactly them: kitty's graphics query, the cell size in pixels, the
+// largest sixel image (XTSMGRAPHICS), a 24-bit colour 1, 2, 3 with DECRQSS for SGR, and DA1, which
+// closes every round.
 const std::string KittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-const std::string CellQuery = "\x1b[16t";
+const std::string CellQuery = "\x1b[16t\x1b[?2;4;0S";
 const std::string ColorQuestions = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 const std::string Da1Query = "\x1b[c";
 const std::string FullRound = KittyQuery + CellQuery + ColorQuestions + Da1Query;

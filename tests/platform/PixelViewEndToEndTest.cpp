@@ -67,7 +67,8 @@ TEST(PixelViewEndToEnd, TheGuyArrivesAsSixelsInHisExactColours) {
   ASSERT_TRUE(pty.WaitForOutput(SixelImage, WaitSeconds)) << "no sixel image";
   // The guy comes within the first refreshes; each refresh that ended is read as the terminal
   // would, until one shows a frame of his whole, every pixel of it.
-  const PixelPlacement placement = PlaceSixelPicture({size.columns, size.rows}, cell);
+  const PixelPlacement placement =
+      PlaceSixelPicture({size.columns, size.rows}, cell, DefaultSixelLimit);
   ASSERT_TRUE(placement.fits);
   EXPECT_EQ(placement.width, 640);
   EXPECT_EQ(placement.height, 480);

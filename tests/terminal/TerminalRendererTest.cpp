@@ -519,6 +519,18 @@ TEST(TerminalRenderer, WithoutBackgroundEraseEveryBlankIsWritten) {
   EXPECT_EQ(terminal.At(50, 80).paper.vga, 14);
 }
 
+// A block screen of colour bands, each row's colours shifted by `shift`: 2 + (row + column / 10
+// + shift) % 14 at row and column from 0, so that every row costs the same and differs from its
+// neighbours.
+TextScreen BandedBlockScreen(int shift) {
+  TextScreen block = BlockScreen(1);
+  for (int i = 0; i < MaxScreenCells; ++i) {
+    block.cells[static_cast<size_t>(i)].attribute =
+        static_cast<uint8_t>(2 + (i / 80 + i % 80 / 10 + shift) % 14);
+  }
+  return block;
+}
+
 // A slow terminal's budget: a refresh that would be larger writes whole rows from the top until
 // the budget is spent, and the rows below wait, still showing the old screen, for the next
 // refresh; one that fits goes out as it would without a budget.
@@ -526,12 +538,8 @@ TEST(TerminalRenderer, ABudgetCutsARefreshAfterWholeRows) {
   constexpr size_t Budget = 2000;
   TextScreen screen = PaintedNormalScreen({80, 50});
   VtermScreen terminal(50, 80);
-  TextScreen block = BlockScreen(1);
-  terminal.Feed(Refresh(block));
-  for (int i = 0; i < MaxScreenCells; ++i) {
-    block.cells[static_cast<size_t>(i)].attribute =
-        static_cast<uint8_t>(2 + (i / 80 + i % 80 / 10) % 14);
-  }
+  terminal.Feed(Refresh(BlockScreen(1)));
+  TextScreen block = BandedBlockScreen(0);
   std::string bytes(renderer->Refresh(block, Budget));
   EXPECT_FALSE(renderer->ShowsAll());
   EXPECT_GE(bytes.size(), Budget);
@@ -581,4 +589,26 @@ TEST(TerminalRenderer, ABudgetCutsARefreshAfterWholeRows) {
   block.cells[0].attribute = 1;
   EXPECT_EQ(budgeted.Refresh(block, 20000), unlimited.Refresh(block));
   EXPECT_GT(within.size(), Budget);
+}
+
+// Rows that change at every refresh do not starve the others: with the top twenty rows new at
+// each refresh, more than the budget holds, the rows below are still painted within a sweep, as
+// the libvterm terminal shows.
+TEST(TerminalRenderer, ABudgetReachesEveryRowThoughTheTopChangesAtEveryRefresh) {
+  constexpr size_t Budget = 2000;
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 50});
+  VtermScreen terminal(50, 80);
+  terminal.Feed(Refresh(BlockScreen(1)));
+  TextScreen block = BandedBlockScreen(0);
+  for (int refresh = 0; refresh < 12; ++refresh) {
+    const TextScreen moved = BandedBlockScreen(refresh);
+    std::copy_n(moved.cells.begin(), 20 * 80, block.cells.begin());
+    terminal.Feed(std::string(renderer->Refresh(block, Budget)));
+  }
+  for (int row = 21; row <= 50; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(terminal.At(row, column).paper.vga, 2 + (row - 1 + (column - 1) / 10) % 14)
+          << row << "," << column;
+    }
+  }
 }

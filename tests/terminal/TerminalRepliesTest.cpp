@@ -58,6 +58,10 @@ const std::string MltermReplies =
 const std::string KittyOk = "\x1b_Gi=31;OK\x1b\\";
 const std::string KittyCell = "\x1b[6;18;9t";
 const std::string KittyRound = KittyOk + KittyCell + KittyRqss + KittyDa1;
+// xterm 379's answers to XTSMGRAPHICS (the largest sixel geometry): -ti vt340 with its default
+// maxGraphicSize, and plain xterm, which has no sixel and answers with a failure.
+const std::string Vt340Limit = "\x1b[?2;0;1000;1000S";
+const std::string XtermNoLimit = "\x1b[?2;3S";
 
 constexpr ImageReplies SixelOnly{true, false, {}};
 
@@ -72,6 +76,7 @@ TEST_P(Replies, AreTakenOutOfTheInput) {
   EXPECT_EQ(scan.images.sixelListed, c.images.sixelListed);
   EXPECT_EQ(scan.images.kittyAnswered, c.images.kittyAnswered);
   EXPECT_EQ(scan.images.reportedCell, c.images.reportedCell);
+  EXPECT_EQ(scan.images.sixelLimit, c.images.sixelLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,6 +118,29 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {true, false, {6, 13}}},
         ReplyCase{"mlterm", MltermReplies, "", true, false, {true, false, {10, 19}}},
+        // The largest sixel image: xterm -ti vt340 gives its limit, plain xterm a failure; the
+        // number of colour registers (item 1) is not asked, but is no key either.
+        ReplyCase{"xterm -ti vt340's whole round",
+                  XtermCell + Vt340Limit + XtermRqss + Vt340Da1,
+                  "",
+                  true,
+                  true,
+                  {true, false, {6, 13}, {1000, 1000}}},
+        ReplyCase{"a raised limit",
+                  "\x1b[?2;0;2000;2000S" + Vt340Da1,
+                  "",
+                  true,
+                  false,
+                  {true, false, {}, {2000, 2000}}},
+        ReplyCase{"plain xterm's failure", XtermNoLimit + XtermRqss + XtermDa1, "", true, true},
+        ReplyCase{"colour registers", "\x1b[?1;0;1024S" + ShortDa1, "", true, false},
+        ReplyCase{"a limit beyond any int16_t",
+                  "\x1b[?2;0;99999;70000S" + ShortDa1,
+                  "",
+                  true,
+                  false,
+                  {false, false, {}, {INT16_MAX, INT16_MAX}}},
+        ReplyCase{"limit cut off", "\x1b[?2;0;1000;10", "\x1b[?2;0;1000;10", false, false},
         // Older DA1 forms: after class 1 the numbers are option bits (4: ReGIS graphics), and the
         // VT132's class is 4 itself; neither is sixel. Nor is an attribute 44.
         ReplyCase{"VT100 with the graphics option", "\x1b[?1;4c", "", true, false},
@@ -153,6 +181,7 @@ TEST(TerminalReplies, EveryCutLeavesThePartOfAReplyAsItCame) {
   };
   const std::vector<std::vector<Piece>> rounds = {
       {{"2", false}, {XtermRqss, true}, {"x", false}, {XtermDa1, true}, {"q", false}},
+      {{XtermCell, true}, {"1", false}, {Vt340Limit, true}, {XtermRqss, true}, {Vt340Da1, true}},
       {{"2", false},
        {KittyOk, true},
        {"x", false},
@@ -186,6 +215,7 @@ TEST(TerminalReplies, EveryCutLeavesThePartOfAReplyAsItCame) {
       EXPECT_EQ(scan.sentinelSeen, expected.sentinelSeen) << "cut at " << cut;
       EXPECT_EQ(scan.images.kittyAnswered, expected.images.kittyAnswered) << "cut at " << cut;
       EXPECT_EQ(scan.images.reportedCell, expected.images.reportedCell) << "cut at " << cut;
+      EXPECT_EQ(scan.images.sixelLimit, expected.images.sixelLimit) << "cut at " << cut;
     }
   }
 }
@@ -194,7 +224,7 @@ TEST(TerminalReplies, EveryCutLeavesThePartOfAReplyAsItCame) {
 // goes only with the other image question. Spelt out: these are the bytes a terminal gets.
 TEST(TerminalReplies, TheRoundHoldsTheQuestionsAskedFor) {
   const std::string kitty = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-  const std::string cell = "\x1b[16t";
+  const std::string cell = "\x1b[16t\x1b[?2;4;0S";
   const std::string colors = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
   const std::string da1 = "\x1b[c";
   struct Case {
