@@ -187,7 +187,7 @@ char* PutColorLine(char* cursor, const uint8_t* bits, int width) {
 }
 
 // The bytes of one band: "#n" and its line for each colour found, "$" (back to the band's left
-// edge) between them. A colour that no band before has used is defined where it is first
+// edge) between them. A colour that no band before has used is defined just before it is first
 // selected, so the image needs no table of registers in front, and `defined` takes it.
 // `columns` is cleared on the way for the next band.
 char* PutBand(char* cursor, uint16_t found, uint16_t& defined, uint8_t* columns, int width) {
@@ -200,10 +200,11 @@ char* PutBand(char* cursor, uint16_t found, uint16_t& defined, uint8_t* columns,
       const std::string& definition = RegisterDefinitions()[static_cast<size_t>(color)];
       cursor = std::copy(definition.begin(), definition.end(), cursor);
       defined = static_cast<uint16_t>(defined | 1 << color);
-    } else {
-      *cursor++ = '#';
-      cursor = PutNumber(cursor, color);
     }
+    // Selected by number also right after its definition: xterm 379 defines a register without
+    // selecting it, and would draw in the colour selected before (its default green at first).
+    *cursor++ = '#';
+    cursor = PutNumber(cursor, color);
     uint8_t* bits = columns + static_cast<ptrdiff_t>(color) * width;
     cursor = PutColorLine(cursor, bits, width);
     std::fill_n(bits, width, uint8_t{0});
@@ -220,10 +221,10 @@ int AppendBands(std::string& out, const IndexedImage& image, ImageRegion region,
   // Eight spare bytes at the end, for RunEnd's reading of eight columns at a time.
   std::vector<uint8_t> columns(static_cast<size_t>(ColorCount) * static_cast<size_t>(width) + 8);
   // A band is built here and appended whole: for each of the sixteen colours "$", its longest
-  // definition and at most a byte a column, the "-" before it, and room for the longest number
-  // after the last byte.
+  // definition, "#15" and at most a byte a column, the "-" before it, and room for the longest
+  // number after the last byte.
   std::vector<char> band(static_cast<size_t>(ColorCount) *
-                             (static_cast<size_t>(width) + 1 + LongestDefinition) +
+                             (static_cast<size_t>(width) + 4 + LongestDefinition) +
                          1 + MaxDigits);
   uint16_t defined = 0;
   const int end = region.y + region.height;
