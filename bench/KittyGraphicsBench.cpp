@@ -1,7 +1,8 @@
 // What the kitty graphics sequences cost for a block picture: the guy's first frame as the pixel
-// view sends it, 640 x 400 VGA pixels. Prints the size of the compressed RGB (with and without the
-// matches one row back) and of the sequences, and the time taken per whole picture and per strip
-// of 8 pixel rows (one row of cells), averaged over many rounds.
+// view sends it, 640 x 400 VGA pixels. Prints the size of the picture as compressed RGB (with and
+// without the matches one row back) and as our palette PNG, and the bytes and time of the
+// sequences: the whole picture, a strip of 8 pixel rows (one row of cells), and edits of a few
+// cells, as the pixel view makes them, averaged over many rounds.
 //
 //   build/bench/KittyGraphicsBench
 #include <array>
@@ -12,6 +13,7 @@
 
 #include "images/Deflate.h"
 #include "images/KittyGraphics.h"
+#include "images/PalettePng.h"
 #include "pc/Vga.h"
 #include "raster/VgaRaster.h"
 
@@ -38,6 +40,11 @@ double MicrosecondsPerCall(int rounds, Work work) {
   return spent.count() / rounds;
 }
 
+void PrintSize(const char* name, size_t bytes, size_t of) {
+  std::printf("  %-34s %6zu bytes, 1 : %.1f\n", name, bytes,
+              static_cast<double>(of) / static_cast<double>(bytes));
+}
+
 }  // namespace
 
 int main() {
@@ -47,18 +54,15 @@ int main() {
                  QUIET_RAIN_BUILD_DIR);
     return 1;
   }
+  const IndexedImage image{VgaWidth, VgaHeight, pixels};
   const std::vector<uint8_t> rgb = RgbOf(pixels);
   const std::array<int32_t, 2> pixelAndRow = {3, 3 * VgaWidth};
   const std::array<int32_t, 1> pixelOnly = {3};
-  const size_t compressed = Deflate(rgb, pixelAndRow).size();
-  const size_t runsOnly = Deflate(rgb, pixelOnly).size();
   std::printf("the guy, 640 x 400 RGB: %zu bytes\n", rgb.size());
-  std::printf("  deflate, a pixel and a row back: %zu bytes, 1 : %.1f\n", compressed,
-              static_cast<double>(rgb.size()) / static_cast<double>(compressed));
-  std::printf("  deflate, a pixel back only:      %zu bytes, 1 : %.1f\n", runsOnly,
-              static_cast<double>(rgb.size()) / static_cast<double>(runsOnly));
+  PrintSize("deflate, a pixel and a row back:", Deflate(rgb, pixelAndRow).size(), rgb.size());
+  PrintSize("deflate, a pixel back only:", Deflate(rgb, pixelOnly).size(), rgb.size());
+  PrintSize("palette PNG:", PalettePng(image, 0, 0, VgaWidth, VgaHeight).size(), rgb.size());
 
-  const IndexedImage image{VgaWidth, VgaHeight, pixels};
   std::string out;
   const double wholeMicroseconds = MicrosecondsPerCall(200, [&] {
     out.clear();
@@ -77,5 +81,23 @@ int main() {
   });
   std::printf("AppendKittyRows, one strip of 8 rows: %.0f bytes on average, %.1f us\n",
               static_cast<double>(stripBytes) / strips, stripMicroseconds);
+  // Each edit of `cells` cells at every place of a row of cells in turn, row after row.
+  for (const int16_t cells : {1, 2, 5, 6, 10, 20}) {
+    const int16_t width = static_cast<int16_t>(cells * CellPixels);
+    const int places = (VgaWidth / width) * (VgaHeight / CellPixels);
+    size_t editBytes = 0;
+    int edits = 0;
+    const double editMicroseconds = MicrosecondsPerCall(20000, [&] {
+      const int place = edits % places;
+      const auto x = static_cast<int16_t>(place % (VgaWidth / width) * width);
+      const auto y = static_cast<int16_t>(place / (VgaWidth / width) * CellPixels);
+      out.clear();
+      AppendKittyRectangle(out, 1, image, x, y, width, CellPixels);
+      editBytes += out.size();
+      ++edits;
+    });
+    std::printf("AppendKittyRectangle, %2d cells: %.0f bytes on average, %.2f us\n", cells,
+                static_cast<double>(editBytes) / edits, editMicroseconds);
+  }
   return 0;
 }

@@ -200,6 +200,12 @@ std::vector<uint8_t> Deflate(std::span<const uint8_t> input, std::span<const int
   return out;
 }
 
+// A literal takes 9 bits at most. A match takes at most 8 bits of length code, 5 extra bits, 5 of
+// distance code and 13 extra bits, 31 in all, and never more than the literals it stands for: the
+// shortest, of 3 bytes, has a 7-bit code without extra bits, so 25 bits against 27. Around them
+// come the block's 3 header bits and 7-bit end code, the 2 header bytes and the 4 of the checksum.
+size_t DeflateBound(size_t inputBytes) { return (9 * inputBytes + 3 + 7 + 7) / 8 + 6; }
+
 uint32_t Adler32(std::span<const uint8_t> bytes) {
   constexpr uint32_t Modulus = 65521;
   // The most bytes whose sums cannot overflow 32 bits before they are reduced.

@@ -5,6 +5,7 @@
 // and writes everything as one block of the fixed Huffman codes, which need no table of their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -19,6 +20,10 @@ constexpr int32_t DeflateMaxDistance = 32768;
 // bytes `distance` back, for each of `distances`, becomes a match (the nearer distance on a
 // tie); anything else goes out as a literal. Distances outside 1 to 32768 are left out.
 std::vector<uint8_t> Deflate(std::span<const uint8_t> input, std::span<const int32_t> distances);
+
+// The most bytes that Deflate makes of `inputBytes` bytes, whatever they hold and whichever
+// distances it looks back by, so that a caller can cut its data to a size before compressing it.
+size_t DeflateBound(size_t inputBytes);
 
 // The Adler-32 checksum of RFC 1950 (1 for no bytes).
 uint32_t Adler32(std::span<const uint8_t> bytes);

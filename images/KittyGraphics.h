@@ -1,8 +1,10 @@
 // The bytes of kitty's graphics protocol that the pixel view sends: a sixteen-colour picture sent
 // whole and placed over a rectangle of cells, later edits of some of its pixel rows in place, and
-// the deletion of everything placed. Pure: pictures in, escape sequences out. The pixels travel
-// as 24-bit RGB in the VGA's colours, compressed by our own deflate and base64-encoded, in
-// sequences of at most 4096 payload bytes, the most that the protocol lets one sequence carry.
+// the deletion of everything placed. Pure: pictures in, escape sequences out. A part of at least
+// 384 pixels travels as a palette PNG of our own (images/PalettePng.h), a smaller one as 24-bit
+// RGB in the VGA's colours through our own deflate, which costs no PNG chunks; either way
+// base64-encoded, in sequences of at most 4096 payload bytes, the most that the protocol lets one
+// sequence carry.
 #pragma once
 
 #include <cstddef>

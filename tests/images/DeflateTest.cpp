@@ -124,6 +124,20 @@ TEST(Deflate, ZlibInflatesEveryStreamToItsInput) {
   }
 }
 
+// The bound that callers cut their data by before compressing it: no stream exceeds it, and bytes
+// that only the 9-bit literals can say, with nothing to look back at, reach it.
+TEST(Deflate, StaysWithinItsBound) {
+  for (const Case& c : Cases()) {
+    EXPECT_LE(Deflate(c.input, c.distances).size(), DeflateBound(c.input.size())) << c.name;
+  }
+  std::mt19937 generator(13);
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{7}, size_t{1000}}) {
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(144 + generator() % 112);
+    EXPECT_EQ(Deflate(bytes, {}).size(), DeflateBound(size)) << size;
+  }
+}
+
 TEST(Deflate, Adler32IsZlibs) {
   for (const Case& c : Cases()) {
     EXPECT_EQ(Adler32(c.input), adler32(1, c.input.data(), static_cast<uInt>(c.input.size())))

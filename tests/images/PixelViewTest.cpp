@@ -222,11 +222,9 @@ TEST(PixelView, ABudgetReachesEveryRowThoughTheTopChangesAtEveryRefresh) {
         }
         continue;
       }
+      // Within a budget a kitty edit is one VGA row: the row its first line says.
       for (size_t at = bytes.find(",y="); at != std::string::npos; at = bytes.find(",y=", at + 1)) {
-        const int y = std::stoi(bytes.substr(at + 3));
-        const int height = std::stoi(bytes.substr(bytes.find(",v=", at) + 3));
-        for (int line = y; line < y + height; line += 8)
-          reached[static_cast<size_t>(line / 8)] = true;
+        reached[static_cast<size_t>(std::stoi(bytes.substr(at + 3)) / 8)] = true;
       }
     }
     for (size_t row = 16; row < 50; ++row) {

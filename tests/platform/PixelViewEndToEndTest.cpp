@@ -113,7 +113,7 @@ TEST(PixelViewEndToEnd, ASignalTakesTheImagesOff) {
   ASSERT_TRUE(pty.Send(KittyAnswer));
   ASSERT_TRUE(pty.WaitForOutput(Menu, WaitSeconds)) << "no menu";
   ASSERT_TRUE(pty.Send("2"));
-  ASSERT_TRUE(pty.WaitForOutput("a=T,f=24", WaitSeconds)) << "no kitty picture";
+  ASSERT_TRUE(pty.WaitForOutput("a=T,f=100", WaitSeconds)) << "no kitty picture";
   const size_t before = pty.Output().size();
   pty.Signal(SIGTERM);
   const std::optional<int> status = pty.WaitForExit(WaitSeconds);
