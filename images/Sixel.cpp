@@ -1,5 +1,6 @@
 // The sixel encoder: the introducer and raster attributes, then the rows six at a time, each band
-// as one line of sixels per colour in it, each colour's register defined where it is first used.
+// as one line of sixels per colour in it, each colour's register defined where it is first used,
+// the colour of the longest line painted over the whole band first.
 #include "images/Sixel.h"
 
 #include <algorithm>
@@ -186,28 +187,63 @@ char* PutColorLine(char* cursor, const uint8_t* bits, int width) {
   return cursor;
 }
 
-// The bytes of one band: "#n" and its line for each colour found, "$" (back to the band's left
-// edge) between them. A colour that no band before has used is defined just before it is first
-// selected, so the image needs no table of registers in front, and `defined` takes it.
-// `columns` is cleared on the way for the next band.
-char* PutBand(char* cursor, uint16_t found, uint16_t& defined, uint8_t* columns, int width) {
-  bool firstColor = true;
+// One colour's part of a band: its selection, with its definition before it where the colour is
+// new to the image, and its line.
+struct ColorPart {
+  const char* select = nullptr;
+  const char* line = nullptr;
+  const char* end = nullptr;
+};
+
+char* PutPart(char* cursor, const ColorPart& part, bool wholeLine) {
+  cursor = std::copy(part.select, part.line, cursor);
+  return wholeLine ? std::copy(part.line, part.end, cursor) : cursor;
+}
+
+// The bytes of one band of `rows` rows: "#n" and its line for each colour found, "$" (back to the
+// band's left edge) between them. A colour that no band before has used is defined just before it
+// is first selected, so the image needs no table of registers in front, and `defined` takes it.
+// The colour whose line is longest goes first and paints the whole band at once, which one repeat
+// says; the other colours then paint over it where they are, so its own gaps need no bytes. The
+// parts are made in `scratch` and put in their order at `cursor`. `columns` is cleared on the way
+// for the next band.
+char* PutBand(char* cursor, char* scratch, uint16_t found, uint16_t& defined, uint8_t* columns,
+              int width, int rows) {
+  std::array<ColorPart, ColorCount> parts{};
+  size_t count = 0;
+  size_t longest = 0;
   for (int color = 0; color < ColorCount; ++color) {
     if ((found >> color & 1) == 0) continue;
-    if (!firstColor) *cursor++ = '$';
-    firstColor = false;
+    ColorPart& part = parts[count];
+    part.select = scratch;
     if ((defined >> color & 1) == 0) {
       const std::string& definition = RegisterDefinitions()[static_cast<size_t>(color)];
-      cursor = std::copy(definition.begin(), definition.end(), cursor);
+      scratch = std::copy(definition.begin(), definition.end(), scratch);
       defined = static_cast<uint16_t>(defined | 1 << color);
     }
     // Selected by number also right after its definition: xterm 379 defines a register without
     // selecting it, and would draw in the colour selected before (its default green at first).
-    *cursor++ = '#';
-    cursor = PutNumber(cursor, color);
+    *scratch++ = '#';
+    scratch = PutNumber(scratch, color);
+    part.line = scratch;
     uint8_t* bits = columns + static_cast<ptrdiff_t>(color) * width;
-    cursor = PutColorLine(cursor, bits, width);
+    scratch = PutColorLine(scratch, bits, width);
+    part.end = scratch;
     std::fill_n(bits, width, uint8_t{0});
+    if (part.end - part.line > parts[longest].end - parts[longest].line) longest = count;
+    ++count;
+  }
+  std::array<char, MaxDigits + 2> fill{};
+  char* fillEnd = PutRun(fill.data(), static_cast<char>(EmptySixel + ((1 << rows) - 1)), width);
+  const bool filled = count > 1 && fillEnd - fill.data() < parts[longest].end - parts[longest].line;
+  if (filled) {
+    cursor = PutPart(cursor, parts[longest], false);
+    cursor = std::copy(fill.data(), fillEnd, cursor);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (filled && i == longest) continue;
+    if (filled || i > 0) *cursor++ = '$';
+    cursor = PutPart(cursor, parts[i], true);
   }
   return cursor;
 }
@@ -225,7 +261,8 @@ int AppendBands(std::string& out, const IndexedImage& image, ImageRegion region,
   // number after the last byte.
   std::vector<char> band(static_cast<size_t>(ColorCount) *
                              (static_cast<size_t>(width) + 4 + LongestDefinition) +
-                         1 + MaxDigits);
+                         2 + 2 * MaxDigits);
+  std::vector<char> scratch(band.size());
   uint16_t defined = 0;
   const int end = region.y + region.height;
   int top = region.y;
@@ -236,7 +273,7 @@ int AppendBands(std::string& out, const IndexedImage& image, ImageRegion region,
     const uint16_t found = SortBand(pixels, image.width, width, rows, columns.data());
     char* cursor = band.data();
     if (top != region.y) *cursor++ = '-';
-    cursor = PutBand(cursor, found, defined, columns.data(), width);
+    cursor = PutBand(cursor, scratch.data(), found, defined, columns.data(), width, rows);
     out.append(band.data(), cursor);
     top += rows;
   }

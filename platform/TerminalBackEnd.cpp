@@ -267,12 +267,18 @@ bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
     pacing_ = AfterRepaintRequest(pacing_);
   }
   TakeStatusReplies();
-  if (!MayWrite(pacing_)) {
+  // The pixel view's rate is that of the layout the last refresh left; a repaint may change it,
+  // and is never held back by it.
+  const double nowSeconds = MonotonicSeconds();
+  const double rate = repaint ? 0.0 : PixelViewRate(renderer_->PixelPicturePixels());
+  if (!MayWrite(pacing_) || !PixelPaceAllows(pixelPace_, rate, nowSeconds)) {
     ++heldBack_;
     return false;
   }
-  renderer_->SetBlinkVisible(BlinkVisibleAt(MonotonicSeconds()));
+  renderer_->SetBlinkVisible(BlinkVisibleAt(nowSeconds));
   const std::string_view bytes = renderer_->Refresh(screen, RefreshBudget(pacing_));
+  pixelPace_ = AfterPixelRefresh(pixelPace_, PixelViewRate(renderer_->PixelPicturePixels()),
+                                 nowSeconds, bytes.size());
   if (renderer_->ShowsBlinkingPixels()) {
     blinkingScreen_ = screen;
   }

@@ -12,6 +12,7 @@
 
 #include "console/BackEnd.h"
 #include "images/ImageSupport.h"
+#include "images/PixelPace.h"
 #include "raster/VgaRaster.h"
 #include "terminal/ColorSupport.h"
 #include "terminal/KeyQueue.h"
@@ -94,6 +95,7 @@ class TerminalBackEnd final : public BackEnd {
   size_t refreshBytes_ = 0;
   size_t heldBack_ = 0;
   PacingState pacing_{};
+  PixelPace pixelPace_{};
   ImageSupport images_{};
   TextScreen blinkingScreen_{};  // the last screen shown, while the pixel view blinks some of it
   std::optional<TerminalRenderer> renderer_;  // made once the terminal's size is known

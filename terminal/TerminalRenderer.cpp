@@ -833,6 +833,16 @@ void TerminalRenderer::Repaint(TerminalSize size) {
   shown_.fill(UnknownLook);
 }
 
+int64_t TerminalRenderer::PixelPicturePixels() const {
+  if (!InPixelView()) {
+    return 0;
+  }
+  if (pixels_.Protocol() == ImageProtocol::Kitty) {
+    return VgaPixels;
+  }
+  return int64_t{pixels_.Placement().width} * pixels_.Placement().height;
+}
+
 void TerminalRenderer::SetImages(const ImageSupport& images, GlyphTable glyphs) {
   pixels_.Configure(images.protocol, glyphs);
   cell_ = images.cell;

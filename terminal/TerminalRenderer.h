@@ -70,6 +70,9 @@ class TerminalRenderer {
   }
   // Whether the 50-row mode stands on the terminal as the VGA's pixels.
   bool InPixelView() const { return layout_.view == View::Pixel; }
+  // The pixels of the picture the pixel view sends (sixel: at the terminal's size; kitty: the
+  // VGA's, which the terminal scales), or 0 outside it.
+  int64_t PixelPicturePixels() const;
   // The protocol of the pixel view's images that stand on the terminal after the bytes given out
   // so far, or None.
   ImageProtocol PicturesShownIn() const {

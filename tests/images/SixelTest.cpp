@@ -43,13 +43,14 @@ TEST(Sixel, WritesTheBytesOfTinyPictures) {
        "\x1bP0;1;0q\"1;1;3;7#1;2;0;0;67#1^|$#7;2;67;67;67#7?A~$#8;2;33;33;33#8_-#8@@$"
        "#15;2;100;100;100#15??@\x1b\\",
        7},
-      // Five columns repeat, eight empty ones too, three are written out.
+      // Five columns repeat, eight empty ones too. Colour 12's line would be the longest, so it
+      // paints the whole band first in one repeat and the others paint over it.
       {"9 x 1, runs",
        9,
        1,
        {6, 6, 6, 6, 6, 12, 12, 12, 0},
        {0, 0, 9, 1},
-       "\x1bP0;1;0q\"1;1;9;1#0;2;0;0;0#0!8?@$#6;2;67;33;0#6!5@$#12;2;100;33;33#12!5?@@@\x1b\\",
+       "\x1bP0;1;0q\"1;1;9;1#12;2;100;33;33#12!9@$#0;2;0;0;0#0!8?@$#6;2;67;33;0#6!5@\x1b\\",
        1},
       {"rows 2 and 3 of four, the range cut at the last row",
        1,
