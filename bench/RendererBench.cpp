@@ -3,7 +3,7 @@
 // through our renderer and through ncurses on the same 16-colour terminal type, 80 x 50, and the
 // bytes each refresh writes are counted; our renderer also in its other tiers and views, and the
 // 16-colour figures scene by scene beside ncurses; then the pixel view's bytes per refresh, scene
-// by scene, in sixel and kitty terminals of several sizes.
+// by scene, in sixel and kitty terminals of several sizes, at the rate the pixel view keeps to.
 //
 //   build/bench/RendererBench
 #include <unistd.h>
@@ -19,6 +19,7 @@
 
 #include "console/CellBuffer.h"
 #include "console/Console.h"
+#include "images/PixelPace.h"
 #include "pc/Cp437.h"
 #include "pc/Vga.h"
 #include "scenes/BoxDance.h"
@@ -45,8 +46,12 @@
 namespace {
 
 std::vector<TextScreen> screens;
+std::vector<double> screenSeconds;
 
-void Record(double, const TextScreen& screen) { screens.push_back(screen); }
+void Record(double atSeconds, const TextScreen& screen) {
+  screens.push_back(screen);
+  screenSeconds.push_back(atSeconds);
+}
 
 void DemoRoutine() { RunDemo(); }
 
@@ -139,15 +144,28 @@ void PrintScenes(const Figures& ours, const Figures& theirs) {
   std::printf("largest scene ratio ours / ncurses: %.3f\n", worst);
 }
 
-Figures Replay(TerminalRenderer& renderer) {
+// With `paced`, the pixel view keeps to its rate as the terminal back end holds it to: a screen
+// that comes while the rate allows none is left out (0 bytes), as the back end leaves it out.
+Figures Replay(TerminalRenderer& renderer, bool paced = false) {
   Figures figures;
-  for (const TextScreen& screen : screens) {
+  PixelPace pace;
+  for (size_t k = 0; k < screens.size(); ++k) {
+    const TextScreen& screen = screens[k];
+    const double rate = paced ? PixelViewRate(renderer.PixelPicturePixels()) : 0.0;
+    if (!PixelPaceAllows(pace, rate, screenSeconds[k])) {
+      figures.bytes.push_back(0);
+      continue;
+    }
     const auto start = std::chrono::steady_clock::now();
     const std::string_view bytes = renderer.Refresh(screen);
     figures.seconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     figures.bytes.push_back(bytes.size());
     figures.total += bytes.size();
+    if (paced) {
+      pace = AfterPixelRefresh(pace, PixelViewRate(renderer.PixelPicturePixels()), screenSeconds[k],
+                               bytes.size());
+    }
   }
   figures.total += renderer.Close().size();
   return figures;
@@ -162,9 +180,9 @@ Figures RunOurs(ColorMode mode, TerminalSize size) {
 
 // The pixel view on a terminal of `size` cells of `cell` pixels that shows images in `protocol`.
 Figures RunPixels(ImageProtocol protocol, TerminalSize size, CellPixels cell) {
-  TerminalRenderer renderer(ColorMode::TrueColor, size);
+  TerminalRenderer renderer(ColorMode::TrueColor, size, ViewChoice::Pixel);
   renderer.SetImages(ImageSupport{protocol, cell}, VgaGlyphs(8));
-  return Replay(renderer);
+  return Replay(renderer, true);
 }
 
 // Each scene's bytes per refresh in the pixel view, and the time a refresh takes.

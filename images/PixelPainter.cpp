@@ -73,6 +73,14 @@ void PixelPainter::PlaceSixel() {
   const std::vector<int16_t> lines = ScaleMap(placement_.height, VgaHeight);
   std::copy(columns.begin(), columns.end(), columnMap_.begin() + placement_.left);
   std::copy(lines.begin(), lines.end(), lineMap_.begin() + placement_.top);
+  firstPixelOf_.assign(static_cast<size_t>(VgaWidth) + 1, coverWidth_);
+  int x = placement_.left;
+  for (int column = 0; column < VgaWidth; ++column) {
+    while (x < placement_.left + placement_.width && columnMap_[static_cast<size_t>(x)] < column) {
+      ++x;
+    }
+    firstPixelOf_[static_cast<size_t>(column)] = static_cast<int16_t>(x);
+  }
   firstVgaRow_.assign(static_cast<size_t>(placement_.rows), -1);
   lastVgaRow_.assign(static_cast<size_t>(placement_.rows), -1);
   for (int line = 0; line < coverHeight_; ++line) {
@@ -90,6 +98,8 @@ void PixelPainter::PlaceSixel() {
 // turned, noting which they are.
 void PixelPainter::RasterizeChanges(const TextScreen& screen, bool blinkVisible) {
   const bool blinkTurned = blinkVisible != rasterBlinkVisible_;
+  // The cells of a changed row as they were, to find where it changed.
+  static thread_local std::array<ScreenCell, MaxScreenCells> previous;
   showsBlinking_ = false;
   for (int16_t row = 0; row < BlockRows; ++row) {
     const auto first = screen.cells.begin() + row * ScreenColumns;
@@ -97,11 +107,25 @@ void PixelPainter::RasterizeChanges(const TextScreen& screen, bool blinkVisible)
         !rasterValid_ ||
         !std::equal(first, first + ScreenColumns, rasterCells_.begin() + row * ScreenColumns);
     if (cellsChanged) {
+      std::copy(rasterCells_.begin() + row * ScreenColumns,
+                rasterCells_.begin() + (row + 1) * ScreenColumns,
+                previous.begin() + row * ScreenColumns);
       std::copy(first, first + ScreenColumns, rasterCells_.begin() + row * ScreenColumns);
     }
     const bool blinks = RowBlinks(rasterCells_, row);
     showsBlinking_ = showsBlinking_ || blinks;
     rowChanged_[static_cast<size_t>(row)] = cellsChanged || (blinkTurned && blinks);
+    // Where in the row: the first to the last cell that differs, or the whole row when it was
+    // not drawn before or its blink turned.
+    int16_t from = 0;
+    int16_t to = ScreenColumns;
+    if (rasterValid_ && cellsChanged && !(blinkTurned && blinks)) {
+      const auto old = previous.begin() + row * ScreenColumns;
+      while (from < ScreenColumns && first[from] == old[from]) ++from;
+      while (to > from && first[to - 1] == old[to - 1]) --to;
+    }
+    changedFrom_[static_cast<size_t>(row)] = from;
+    changedTo_[static_cast<size_t>(row)] = to;
     if (rowChanged_[static_cast<size_t>(row)]) {
       RasterizeRows(screen, glyphs_, blinkVisible, static_cast<int16_t>(row + 1),
                     static_cast<int16_t>(row + 1), raster_);
@@ -176,65 +200,80 @@ void PixelPainter::FindStretches(int16_t rows, int16_t gapCells, bool mergeRows,
   }
 }
 
-// Scales the row `row` of cells of the picture from the VGA's pixels into the wanted picture; the
-// margins stay black.
-void PixelPainter::ScaleRow(int16_t row) {
+// Scales the pixels [x, end) of the row `row` of cells of the picture from the VGA's pixels into
+// the wanted picture; the margins stay black.
+void PixelPainter::ScaleRow(int16_t row, int x, int end) {
   const auto width = static_cast<size_t>(coverWidth_);
   const int firstLine = row * cell_.height;
   const int lineEnd = firstLine + cell_.height;
-  const auto left = static_cast<size_t>(placement_.left);
-  const auto right = left + static_cast<size_t>(placement_.width);
+  const int left = std::max<int>(x, placement_.left);
+  const int right = std::min<int>(end, placement_.left + placement_.width);
+  if (right <= left) return;
+  const auto span = static_cast<size_t>(right - left);
   for (int line = firstLine; line < lineEnd; ++line) {
     const int16_t sourceLine = lineMap_[static_cast<size_t>(line)];
     if (sourceLine < 0) continue;
     uint8_t* target = wanted_.data() + static_cast<size_t>(line) * width;
     // A line stretched from the same VGA line as the one above it is a copy of that line.
     if (line > firstLine && lineMap_[static_cast<size_t>(line - 1)] == sourceLine) {
-      std::memcpy(target, target - width, width);
+      std::memcpy(target + left, target + left - width, span);
       continue;
     }
     const uint8_t* source = raster_.data() + static_cast<size_t>(sourceLine) * VgaWidth;
     if (placement_.width == VgaWidth) {
-      std::memcpy(target + left, source, VgaWidth);
+      std::memcpy(target + left, source + (left - placement_.left), span);
       continue;
     }
-    for (size_t x = left; x < right; ++x) {
-      target[x] = source[columnMap_[x]];
+    for (int column = left; column < right; ++column) {
+      target[column] = source[columnMap_[static_cast<size_t>(column)]];
     }
   }
 }
 
-// Which cells of row `row` show pixels other than the wanted ones.
-void PixelPainter::CompareRow(int16_t row) {
+// Which of the cells [firstCell, endCell) of row `row` show pixels other than the wanted ones.
+void PixelPainter::CompareRow(int16_t row, int firstCell, int endCell) {
   const auto width = static_cast<size_t>(coverWidth_);
   const auto cellWidth = static_cast<size_t>(cell_.width);
-  const size_t firstCell = static_cast<size_t>(row) * static_cast<size_t>(placement_.columns);
-  std::fill_n(cellDiffers_.begin() + static_cast<ptrdiff_t>(firstCell), placement_.columns, false);
+  const size_t rowStart = static_cast<size_t>(row) * static_cast<size_t>(placement_.columns);
+  const auto from = static_cast<size_t>(firstCell);
+  const auto to = static_cast<size_t>(endCell);
+  std::fill(cellDiffers_.begin() + static_cast<ptrdiff_t>(rowStart + from),
+            cellDiffers_.begin() + static_cast<ptrdiff_t>(rowStart + to), false);
   for (int line = row * cell_.height; line < (row + 1) * cell_.height; ++line) {
     const uint8_t* wanted = wanted_.data() + static_cast<size_t>(line) * width;
     const uint8_t* shown = shown_.data() + static_cast<size_t>(line) * width;
-    if (std::memcmp(wanted, shown, width) == 0) continue;
-    for (size_t column = 0; column < static_cast<size_t>(placement_.columns); ++column) {
-      if (!cellDiffers_[firstCell + column] &&
+    if (std::memcmp(wanted + from * cellWidth, shown + from * cellWidth, (to - from) * cellWidth) ==
+        0) {
+      continue;
+    }
+    for (size_t column = from; column < to; ++column) {
+      if (!cellDiffers_[rowStart + column] &&
           std::memcmp(wanted + column * cellWidth, shown + column * cellWidth, cellWidth) != 0) {
-        cellDiffers_[firstCell + column] = true;
+        cellDiffers_[rowStart + column] = true;
       }
     }
   }
 }
 
-// Each row of cells whose VGA rows changed is scaled again and compared with what the terminal
-// shows; the others keep what they were found to differ in before.
+// Each row of cells whose VGA rows changed is scaled again where they changed and compared with
+// what the terminal shows there; the rest keeps what it was found to differ in before.
 void PixelPainter::MarkDifferingCells() {
   for (int16_t row = 0; row < placement_.rows; ++row) {
     const int16_t first = firstVgaRow_[static_cast<size_t>(row)];
     if (first < 0) continue;
     const int16_t last = lastVgaRow_[static_cast<size_t>(row)];
-    if (std::any_of(rowChanged_.begin() + first, rowChanged_.begin() + last + 1,
-                    [](bool changed) { return changed; })) {
-      ScaleRow(row);
-      CompareRow(row);
+    int from = ScreenColumns;
+    int to = 0;
+    for (int16_t vgaRow = first; vgaRow <= last; ++vgaRow) {
+      if (!rowChanged_[static_cast<size_t>(vgaRow)]) continue;
+      from = std::min<int>(from, changedFrom_[static_cast<size_t>(vgaRow)]);
+      to = std::max<int>(to, changedTo_[static_cast<size_t>(vgaRow)]);
     }
+    if (to <= from) continue;
+    const int x = firstPixelOf_[static_cast<size_t>(from * GlyphWidth)];
+    const int end = firstPixelOf_[static_cast<size_t>(to * GlyphWidth)];
+    ScaleRow(row, x, end);
+    CompareRow(row, x / cell_.width, (end + cell_.width - 1) / cell_.width);
   }
 }
 
@@ -258,7 +297,7 @@ bool PixelPainter::PaintSixel(std::string& out, size_t budgetBytes) {
                              static_cast<int16_t>((stretch.end - stretch.first) * cell_.width),
                              static_cast<int16_t>((stretch.rowsBelow + 1) * cell_.height)};
     MoveTo(out, stretch.row, stretch.first);
-    const int16_t lines = AppendSixel(out, picture, region, budgetBytes - spent);
+    const int16_t lines = AppendSixel(out, picture, region, budgetBytes - spent, cell_.height);
     TakeAsShown(region, lines);
     if (lines < region.height) {
       resumeRow_ = static_cast<int16_t>(stretch.row + lines / cell_.height);
@@ -268,26 +307,18 @@ bool PixelPainter::PaintSixel(std::string& out, size_t budgetBytes) {
   return true;
 }
 
-// The terminal shows the first `linesShown` lines of the region as wanted now. A row of cells
-// that the image ended in is taken as showing nothing known below the end, since some terminals
-// put an image's cells in its place whole, so it is sent again whole.
+// The terminal shows the first `linesShown` lines of the region, whole rows of cells, as wanted
+// now.
 void PixelPainter::TakeAsShown(ImageRegion region, int16_t linesShown) {
   const auto width = static_cast<size_t>(coverWidth_);
-  const int rowsShown = linesShown / cell_.height;
-  const int unknownEnd =
-      std::min<int>(region.y + region.height, region.y + (rowsShown + 1) * cell_.height);
-  for (int line = region.y; line < unknownEnd; ++line) {
+  for (int line = region.y; line < region.y + linesShown; ++line) {
     const size_t from = static_cast<size_t>(line) * width + static_cast<size_t>(region.x);
-    if (line < region.y + linesShown) {
-      std::memcpy(shown_.data() + from, wanted_.data() + from, static_cast<size_t>(region.width));
-    } else {
-      std::memset(shown_.data() + from, UnknownPixel, static_cast<size_t>(region.width));
-    }
+    std::memcpy(shown_.data() + from, wanted_.data() + from, static_cast<size_t>(region.width));
   }
   const int firstRow = region.y / cell_.height;
   const int firstColumn = region.x / cell_.width;
   const int columns = region.width / cell_.width;
-  for (int row = firstRow; row < firstRow + rowsShown; ++row) {
+  for (int row = firstRow; row < firstRow + linesShown / cell_.height; ++row) {
     std::fill_n(
         cellDiffers_.begin() + static_cast<ptrdiff_t>(row * placement_.columns + firstColumn),
         columns, false);

@@ -60,8 +60,8 @@ class PixelPainter {
   // Sixel.
   void PlaceSixel();
   void MarkDifferingCells();
-  void ScaleRow(int16_t row);
-  void CompareRow(int16_t row);
+  void ScaleRow(int16_t row, int x, int end);
+  void CompareRow(int16_t row, int firstCell, int endCell);
   bool PaintSixel(std::string& out, size_t budgetBytes);
   void TakeAsShown(ImageRegion region, int16_t linesShown);
   // Kitty.
@@ -81,6 +81,9 @@ class PixelPainter {
   bool rasterValid_ = false;
   bool rasterBlinkVisible_ = true;
   std::array<bool, BlockRows> rowChanged_{};
+  // For each row that changed, the columns of cells [from, to) that it changed in.
+  std::array<int16_t, BlockRows> changedFrom_{};
+  std::array<int16_t, BlockRows> changedTo_{};
   bool showsBlinking_ = false;
   // The stretches of a refresh, row by row, and the row of cells the next one starts with.
   std::vector<Stretch> stretches_;
@@ -95,6 +98,9 @@ class PixelPainter {
   std::vector<uint8_t> shown_;
   std::vector<int16_t> columnMap_;
   std::vector<int16_t> lineMap_;
+  // The first pixel of the covered cells that shows each VGA pixel column or one right of it, and
+  // one more for the right edge.
+  std::vector<int16_t> firstPixelOf_;
   std::vector<int16_t> firstVgaRow_;
   std::vector<int16_t> lastVgaRow_;
   std::vector<bool> cellDiffers_;

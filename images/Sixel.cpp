@@ -249,9 +249,10 @@ char* PutBand(char* cursor, char* scratch, uint16_t found, uint16_t& defined, ui
 }
 
 // The bands of the rectangle, with "-" (down to the next band) between them, until the output has
-// grown by `budgetBytes`. Returns the rows written.
-int AppendBands(std::string& out, const IndexedImage& image, ImageRegion region,
-                size_t budgetBytes) {
+// grown by `budgetBytes` and the rows written are a whole number of `rowStep`: past the budget, a
+// band ends at the next such row. Returns the rows written.
+int AppendBands(std::string& out, const IndexedImage& image, ImageRegion region, size_t budgetBytes,
+                int rowStep) {
   const int width = region.width;
   const size_t start = out.size();
   // Eight spare bytes at the end, for RunEnd's reading of eight columns at a time.
@@ -266,10 +267,13 @@ int AppendBands(std::string& out, const IndexedImage& image, ImageRegion region,
   uint16_t defined = 0;
   const int end = region.y + region.height;
   int top = region.y;
-  while (top < end && out.size() - start < budgetBytes) {
+  while (top < end) {
+    const bool spent = out.size() - start >= budgetBytes;
+    const int stepLeft = rowStep - (top - region.y) % rowStep;
+    if (spent && stepLeft == rowStep) break;
     const uint8_t* pixels =
         image.indices.data() + static_cast<ptrdiff_t>(top) * image.width + region.x;
-    const int rows = std::min(BandHeight, end - top);
+    const int rows = std::min({BandHeight, end - top, spent ? stepLeft : BandHeight});
     const uint16_t found = SortBand(pixels, image.width, width, rows, columns.data());
     char* cursor = band.data();
     if (top != region.y) *cursor++ = '-';
@@ -283,7 +287,7 @@ int AppendBands(std::string& out, const IndexedImage& image, ImageRegion region,
 }  // namespace
 
 int16_t AppendSixel(std::string& out, const IndexedImage& image, ImageRegion region,
-                    size_t budgetBytes) {
+                    size_t budgetBytes, int16_t rowStep) {
   if (image.width <= 0) return 0;
   const int rowsHeld =
       static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max<int>(image.height, 0)),
@@ -302,7 +306,7 @@ int16_t AppendSixel(std::string& out, const IndexedImage& image, ImageRegion reg
   const size_t heightAt = out.size();
   AppendNumber(out, held.height);
   const size_t heightDigits = out.size() - heightAt;
-  const int written = AppendBands(out, image, held, budgetBytes);
+  const int written = AppendBands(out, image, held, budgetBytes, std::max<int>(rowStep, 1));
   if (written < held.height) {
     // The image was cut: its height is said again in the same digits, with leading zeros, which
     // a sixel number may have, so nothing written after it moves.

@@ -24,7 +24,9 @@ struct ImageRegion {
 // painted in its palette colour, each colour's register defined where it is first used, and bits
 // beyond the last row of the last six-row band are left transparent, so the rows below keep what
 // they showed. A region that reaches past the image is cut to it; one that holds no pixel appends
-// nothing. Once the image has taken `budgetBytes`, it ends with the six-row band being written,
-// its height said as the rows it holds. Returns the number of pixel rows written.
+// nothing. Once the image has taken `budgetBytes`, it ends after the next whole `rowStep` rows
+// from its top (a row of terminal cells, so that the image covers whole cells), the band before
+// that cut short where it must, and its height is said as the rows it holds. Returns the number of
+// pixel rows written.
 int16_t AppendSixel(std::string& out, const IndexedImage& image, ImageRegion region,
-                    size_t budgetBytes = std::numeric_limits<size_t>::max());
+                    size_t budgetBytes = std::numeric_limits<size_t>::max(), int16_t rowStep = 1);

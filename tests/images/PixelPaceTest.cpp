@@ -15,18 +15,18 @@ struct Step {
 };
 
 TEST(PixelPace, ALargeRefreshHoldsBackTheNextUntilItsBytesAreEarned) {
-  // 640 x 480: 184,320 bytes a second, a burst of 46,080.
+  // 640 x 480: 153,600 bytes a second, a burst of 38,400.
   const double rate = PixelViewRate(640 * 480);
-  EXPECT_DOUBLE_EQ(rate, 184320.0);
+  EXPECT_DOUBLE_EQ(rate, 153600.0);
   const std::vector<Step> steps = {
       {0.0, 100000, true},   // the first refresh has a whole burst, and may overdraw it
-      {0.1, 0, false},       // 46,080 - 100,000 + 18,432 < 0
-      {0.292, 0, false},     // just short of the 53,920 owed
-      {0.293, 40000, true},  // earned back: 0.293 s x 184,320 > 53,920
-      {0.3, 0, false},       // 40,000 owed again
+      {0.1, 0, false},       // 38,400 - 100,000 + 15,360 < 0
+      {0.401, 0, false},     // just short of the 61,600 owed
+      {0.402, 40000, true},  // earned back: 0.402 s x 153,600 > 61,600
+      {0.41, 0, false},      // 40,000 owed again
       {1.0, 1000, true},     // the credit refills, but only up to the burst
       {1.0, 1000, true},     // the same instant: still credit left
-      {10.0, 46079, true},   // a long pause gives no more than the burst
+      {10.0, 38399, true},   // a long pause gives no more than the burst
       {10.0, 0, true},       // one byte left
       {10.0, 1, true},       // spends it
       {10.0, 0, false},      // none left

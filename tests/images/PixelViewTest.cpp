@@ -172,7 +172,7 @@ std::vector<int> ImageRows(const std::string& bytes) {
 }
 
 // A budget too small for the whole picture: the rows go over several refreshes, each refresh
-// going on where the last one stopped (a row cut in the middle is sent again whole), until the
+// going on where the last one stopped (each image ending with a whole row of cells), until the
 // picture is whole.
 TEST(PixelView, ABudgetSendsTheRowsInTurnAndTheRestNextTime) {
   PixelTerminal terminal;
@@ -222,7 +222,7 @@ TEST(PixelView, ABudgetReachesEveryRowThoughTheTopChangesAtEveryRefresh) {
         }
         continue;
       }
-      // Within a budget a kitty edit is one VGA row: the row its first line says.
+      // Within a budget a kitty edit is one VGA row (or a band of it): the row its y says.
       for (size_t at = bytes.find(",y="); at != std::string::npos; at = bytes.find(",y=", at + 1)) {
         reached[static_cast<size_t>(std::stoi(bytes.substr(at + 3)) / 8)] = true;
       }

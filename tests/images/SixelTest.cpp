@@ -22,6 +22,7 @@ struct ByteCase {
   std::string expected;  // after the prefix that `out` held before
   int16_t rowsWritten;
   size_t budgetBytes = std::numeric_limits<size_t>::max();
+  int16_t rowStep = 1;
 };
 
 TEST(Sixel, WritesTheBytesOfTinyPictures) {
@@ -96,6 +97,16 @@ TEST(Sixel, WritesTheBytesOfTinyPictures) {
        "\x1bP0;1;0q\"1;1;1;06#4;2;67;0;0#4~\x1b\\",
        6,
        1},
+      // With rows of 8: the cut waits for the 8th row, the second band cut short to two rows.
+      {"the budget spent, the cut at a whole row",
+       1,
+       13,
+       std::vector<uint8_t>(13, 4),
+       {0, 0, 1, 13},
+       "\x1bP0;1;0q\"1;1;1;08#4;2;67;0;0#4~-#4B\x1b\\",
+       8,
+       1,
+       8},
       {"no rows", 2, 2, {1, 1, 1, 1}, {0, 1, 2, 0}, "", 0},
       {"a negative count", 2, 2, {1, 1, 1, 1}, {0, 1, 2, -3}, "", 0},
       {"below the image", 2, 2, {1, 1, 1, 1}, {0, 2, 2, 5}, "", 0},
@@ -104,8 +115,8 @@ TEST(Sixel, WritesTheBytesOfTinyPictures) {
   };
   for (const ByteCase& c : cases) {
     std::string out = "before";
-    const int16_t rows =
-        AppendSixel(out, IndexedImage{c.width, c.height, c.pixels}, c.region, c.budgetBytes);
+    const int16_t rows = AppendSixel(out, IndexedImage{c.width, c.height, c.pixels}, c.region,
+                                     c.budgetBytes, c.rowStep);
     EXPECT_EQ(out, "before" + c.expected) << c.name;
     EXPECT_EQ(rows, c.rowsWritten) << c.name;
   }
