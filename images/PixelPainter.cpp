@@ -98,32 +98,27 @@ void PixelPainter::PlaceSixel() {
 // turned, noting which they are.
 void PixelPainter::RasterizeChanges(const TextScreen& screen, bool blinkVisible) {
   const bool blinkTurned = blinkVisible != rasterBlinkVisible_;
-  // The cells of a changed row as they were, to find where it changed.
-  static thread_local std::array<ScreenCell, MaxScreenCells> previous;
   showsBlinking_ = false;
   for (int16_t row = 0; row < BlockRows; ++row) {
     const auto first = screen.cells.begin() + row * ScreenColumns;
-    const bool cellsChanged =
-        !rasterValid_ ||
-        !std::equal(first, first + ScreenColumns, rasterCells_.begin() + row * ScreenColumns);
-    if (cellsChanged) {
-      std::copy(rasterCells_.begin() + row * ScreenColumns,
-                rasterCells_.begin() + (row + 1) * ScreenColumns,
-                previous.begin() + row * ScreenColumns);
-      std::copy(first, first + ScreenColumns, rasterCells_.begin() + row * ScreenColumns);
-    }
-    const bool blinks = RowBlinks(rasterCells_, row);
-    showsBlinking_ = showsBlinking_ || blinks;
-    rowChanged_[static_cast<size_t>(row)] = cellsChanged || (blinkTurned && blinks);
-    // Where in the row: the first to the last cell that differs, or the whole row when it was
-    // not drawn before or its blink turned.
+    const auto drawn = rasterCells_.begin() + row * ScreenColumns;
+    // Where the row changed: from its first to its last cell that differs; all of it when it was
+    // not drawn before.
     int16_t from = 0;
     int16_t to = ScreenColumns;
-    if (rasterValid_ && cellsChanged && !(blinkTurned && blinks)) {
-      const auto old = previous.begin() + row * ScreenColumns;
-      while (from < ScreenColumns && first[from] == old[from]) ++from;
-      while (to > from && first[to - 1] == old[to - 1]) --to;
+    if (rasterValid_) {
+      while (from < ScreenColumns && first[from] == drawn[from]) ++from;
+      while (to > from && first[to - 1] == drawn[to - 1]) --to;
     }
+    const bool cellsChanged = to > from;
+    std::copy(first + from, first + to, drawn + from);
+    const bool blinks = RowBlinks(rasterCells_, row);
+    showsBlinking_ = showsBlinking_ || blinks;
+    if (blinkTurned && blinks) {
+      from = 0;
+      to = ScreenColumns;
+    }
+    rowChanged_[static_cast<size_t>(row)] = cellsChanged || (blinkTurned && blinks);
     changedFrom_[static_cast<size_t>(row)] = from;
     changedTo_[static_cast<size_t>(row)] = to;
     if (rowChanged_[static_cast<size_t>(row)]) {
