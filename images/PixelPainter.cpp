@@ -17,10 +17,16 @@ constexpr uint32_t KittyPictureId = 4207;
 constexpr uint8_t UnknownPixel = 0xFF;
 // How many unchanged cells a stretch may take in to reach the next changed one. A sixel image
 // costs about thirty bytes besides its pixels (the move, the introducer, the raster attributes,
-// the end) and the registers of its colours again, more than a cell or two of pixels it would
-// send again; a kitty edit's keys and fixed bytes come to some sixty, about four cells' worth.
-constexpr int16_t SixelGapCells = 2;
-constexpr int16_t KittyGapCells = 4;
+// the end) and the registers of its colours again, some hundred in all; a kitty edit's keys and
+// PNG chunks come to about as much. Unchanged cells inside a stretch cost far less: their pixels
+// mostly lengthen runs that are there anyway. Measured over a whole run (RendererBench, 640 x 480):
+// 3.03 MB with a gap of 2 cells, 2.98 MB with 4, 2.92 MB with 8 and 16, 2.96 MB with 40; over a
+// link of 9600 bytes a second the guy's first picture went from 18.9 KB to 16.8 KB with 16, since
+// a picture arriving over black is all stretches between black cells.
+constexpr int16_t SixelGapCells = 16;
+constexpr int16_t KittyGapCells = 16;
+// How many rows of cells one kitty edit may take in within a budget (see GatherKittyRows).
+constexpr int16_t KittyMergedRowsWithin = 4;
 
 bool RowBlinks(const std::array<ScreenCell, MaxScreenCells>& cells, int16_t row) {
   const auto first = cells.begin() + row * ScreenColumns;
@@ -143,9 +149,10 @@ bool PixelPainter::Paint(std::string& out, const TextScreen& screen, bool blinkV
 // The stretches of the cells that `differs` marks, in a grid of `rows` x `columns`, row by row
 // from the row the last cut refresh stopped at, round to the row above it: so a refresh cut by a
 // budget goes on where the last one stopped, and every change is sent within a sweep. A stretch
-// ends where more than `gapCells` unchanged cells follow. With `mergeRows`, a stretch that the
-// rows under it repeat exactly takes them in (rowsBelow), and theirs are marked as sent with it.
-void PixelPainter::FindStretches(int16_t rows, int16_t gapCells, bool mergeRows,
+// ends where more than `gapCells` unchanged cells follow. A stretch that the rows under it repeat
+// exactly takes them in (rowsBelow), up to `mergedRows` rows in all, and theirs are marked as sent
+// with it.
+void PixelPainter::FindStretches(int16_t rows, int16_t gapCells, int16_t mergedRows,
                                  const std::vector<bool>& differs, int16_t columns) {
   stretches_.clear();
   resumeRow_ = static_cast<int16_t>(resumeRow_ % rows);
@@ -171,12 +178,12 @@ void PixelPainter::FindStretches(int16_t rows, int16_t gapCells, bool mergeRows,
     }
   }
   stretchSent_.assign(stretches_.size(), false);
-  if (!mergeRows) return;
   for (size_t i = 0; i < stretches_.size(); ++i) {
     if (stretchSent_[i]) continue;
     Stretch& stretch = stretches_[i];
     size_t at = i;
-    for (int16_t row = stretch.row; row + 1 < rows && row + 1 != resumeRow_; ++row) {
+    for (int16_t row = stretch.row;
+         row + 1 < rows && row + 1 != resumeRow_ && stretch.rowsBelow + 1 < mergedRows; ++row) {
       // The next row's stretches follow this row's in the list.
       size_t next = at + 1;
       while (next < stretches_.size() && stretches_[next].row == row) ++next;
@@ -276,7 +283,7 @@ void PixelPainter::MarkDifferingCells() {
 // sweep, while the budget lasts; the image that spends it ends after the six-row band that did.
 bool PixelPainter::PaintSixel(std::string& out, size_t budgetBytes) {
   MarkDifferingCells();
-  FindStretches(placement_.rows, SixelGapCells, true, cellDiffers_, placement_.columns);
+  FindStretches(placement_.rows, SixelGapCells, placement_.rows, cellDiffers_, placement_.columns);
   const IndexedImage picture{coverWidth_, coverHeight_, wanted_};
   const size_t start = out.size();
   for (size_t i = 0; i < stretches_.size(); ++i) {
@@ -341,8 +348,7 @@ void PixelPainter::MarkDifferingKittyCells() {
 
 // The first refresh sends the whole VGA picture and places it; later ones replace, in the order of
 // the sweep while the budget lasts, the stretches of cells that changed since the picture showed
-// them, each an edit of a rectangle of its pixels. Within a budget the rows are not merged, so
-// that no edit overruns it by more than a row's stretch.
+// them, each an edit of a rectangle of its pixels.
 bool PixelPainter::PaintKitty(std::string& out, size_t budgetBytes) {
   if (!kittyPlaced_) {
     const IndexedImage picture{VgaWidth, VgaHeight, raster_};
@@ -354,8 +360,11 @@ bool PixelPainter::PaintKitty(std::string& out, size_t budgetBytes) {
     return true;
   }
   MarkDifferingKittyCells();
-  FindStretches(BlockRows, KittyGapCells, budgetBytes == std::numeric_limits<size_t>::max(),
-                kittyDiffers_, ScreenColumns);
+  const bool unlimited = budgetBytes == std::numeric_limits<size_t>::max();
+  FindStretches(BlockRows, KittyGapCells, unlimited ? BlockRows : 1, kittyDiffers_, ScreenColumns);
+  if (!unlimited) {
+    GatherKittyRows();
+  }
   const size_t start = out.size();
   for (size_t i = 0; i < stretches_.size(); ++i) {
     if (stretchSent_[i]) continue;
@@ -366,6 +375,32 @@ bool PixelPainter::PaintKitty(std::string& out, size_t budgetBytes) {
     SendKittyStretch(out, stretches_[i]);
   }
   return true;
+}
+
+// Within a budget, the stretches of a few rows that follow one another in the sweep go as one
+// edit of the rectangle around them: each edit is a PNG of its own, whose chunks and keys cost
+// some 180 bytes, an edit a row twice the pixels of a row of the guy, while the unchanged cells
+// that the rectangle takes in compress to little. A few rows at most, so that an edit that spends
+// the budget overruns it by a kilobyte or so.
+void PixelPainter::GatherKittyRows() {
+  size_t kept = 0;
+  for (size_t i = 0; i < stretches_.size(); ++i) {
+    const Stretch& next = stretches_[i];
+    if (kept > 0) {
+      Stretch& band = stretches_[kept - 1];
+      const int lastRow = band.row + band.rowsBelow;
+      if (next.row >= band.row && next.row <= lastRow + 1 &&
+          next.row < band.row + KittyMergedRowsWithin) {
+        band.first = std::min(band.first, next.first);
+        band.end = std::max(band.end, next.end);
+        band.rowsBelow = static_cast<int16_t>(std::max<int>(band.rowsBelow, next.row - band.row));
+        continue;
+      }
+    }
+    stretches_[kept++] = next;
+  }
+  stretches_.resize(kept);
+  stretchSent_.assign(kept, false);
 }
 
 void PixelPainter::SendKittyStretch(std::string& out, const Stretch& stretch) {

@@ -55,7 +55,8 @@ class PixelPainter {
   };
 
   void RasterizeChanges(const TextScreen& screen, bool blinkVisible);
-  void FindStretches(int16_t rows, int16_t gapCells, bool mergeRows,
+  void GatherKittyRows();
+  void FindStretches(int16_t rows, int16_t gapCells, int16_t mergedRows,
                      const std::vector<bool>& differs, int16_t columns);
   // Sixel.
   void PlaceSixel();
