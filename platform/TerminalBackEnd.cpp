@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -59,16 +60,6 @@ double RawMonotonicSeconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double LocalTimeOfDaySeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const time_t seconds = now.tv_sec;
-  tm local{};
-  localtime_r(&seconds, &local);
-  return ((local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec) +
-         static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void WriteLine(int fd, std::string_view text) {
@@ -121,6 +112,23 @@ timespec Duration(double seconds) {
 // and only ever spent in full on a terminal that answers nothing, since every other answers DA1.
 constexpr double QuerySeconds = 0.5;
 
+// The terminal on standard input and output, opened anew, where both are the same terminal: the
+// demo's own open of it, as of /dev/tty, so that its modes and flags are the demo's to set. A
+// program started without a controlling terminal (`setsid`, `su -c`) still has one there.
+int OpenStandardTerminal() {
+  struct stat input {};
+  struct stat output {};
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1 || fstat(STDIN_FILENO, &input) != 0 ||
+      fstat(STDOUT_FILENO, &output) != 0 || input.st_rdev != output.st_rdev) {
+    return -1;
+  }
+  char name[256];
+  if (ttyname_r(STDIN_FILENO, name, sizeof name) != 0) {
+    return -1;
+  }
+  return open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
@@ -138,6 +146,12 @@ TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view, GlyphTable
     throw ProgramEnd{NoTerminalStatus};
   }
   fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const bool controlling = fd_ >= 0;
+  if (!controlling) {
+    const int error = errno;
+    fd_ = OpenStandardTerminal();
+    errno = error;
+  }
   if (fd_ < 0) {
     NoTerminal("cannot open /dev/tty");
   }
@@ -149,6 +163,13 @@ TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view, GlyphTable
   // shell's descriptors as they are; it lets a stalled terminal be given up on.
   fcntl(fd_, F_SETFL, foundFlags_ | O_NONBLOCK);
   raw_ = RawModes(found_);
+  if (!controlling) {
+    // The keyboard's signals would go to the job that owns the terminal, which is not the demo's:
+    // Ctrl+C would end the program that started it and leave the demo drawing over the shell.
+    // The demo reads those keys itself and raises their signals on its own (see ReadInput).
+    signalsByHand_ = (found_.c_lflag & ISIG) != 0;
+    raw_.c_lflag &= static_cast<tcflag_t>(~ISIG);
+  }
 
   TerminalModes modes;
   modes.fd = fd_;
@@ -204,7 +225,7 @@ ReplyScan TerminalBackEnd::AskAtStart(bool askColors, bool askImages, bool askKi
 // Sends the round of questions and reads until the terminal's last reply, or until the limit
 // passes when nothing answers. Keys typed meanwhile go to the key queue in their order.
 ReplyScan TerminalBackEnd::AskTerminal(std::string_view query) {
-  WriteAll(query);
+  WriteOutput(query);
   const double untilSeconds = MonotonicSeconds() + QuerySeconds;
   std::string arrived;
   ReplyScan scan;
@@ -257,9 +278,10 @@ std::string TerminalBackEnd::BlockModeRefusal() {
 
 bool TerminalBackEnd::TakeRepaintRequest() { return TakeRepaintSignal(); }
 
-// A refresh is written only when the terminal has answered the request after the last one, so a
-// slow terminal is at most one refresh behind; the request goes out in the same write. Its size
-// is held to what the terminal takes in RefreshTargetSeconds at the pace of its last answer.
+// A refresh is written only when the terminal has taken the last one and answered the request
+// after it, so a slow terminal is at most one refresh behind and the demo never waits for it; the
+// request goes out in the same write. Its size is held to what the terminal takes in
+// RefreshTargetSeconds at the pace of its last answer.
 bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
   if (repaint) {
     renderer_->SetCellPixels(CellAfterResize(images_.cell, WindowCellPixels()));
@@ -267,6 +289,14 @@ bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
     pacing_ = AfterRepaintRequest(pacing_);
   }
   TakeStatusReplies();
+  if (!SendQueued()) {
+    const bool leavesAlternate = screen.rows != BlockRows && renderer_->OnAlternateScreen();
+    if (pacing_.on || !leavesAlternate) {
+      ++heldBack_;
+      return false;
+    }
+    DiscardQueued();
+  }
   // The pixel view's rate is that of the layout the last refresh left; a repaint may change it,
   // and is never held back by it.
   const double nowSeconds = MonotonicSeconds();
@@ -285,7 +315,7 @@ bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
   ++refreshes_;
   refreshBytes_ += bytes.size();
   if (!bytes.empty()) {
-    WriteOutput(bytes);
+    QueueOutput(bytes);
     pacing_ = AfterWrite(pacing_, MonotonicSeconds(), bytes.size());
   }
   // A refresh cut to the slow terminal's budget has shown only the upper rows: the screen is
@@ -358,34 +388,48 @@ void TerminalBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
   SleepPart(untilSeconds, wakeOnInput);
 }
 
+// The terminal takes the queued bytes during the sleep, as fast as it will.
 bool TerminalBackEnd::SleepPart(double untilSeconds, bool wakeOnInput) {
-  if (gone_) {
-    HangUp();
-  }
-  // With the repaint signals blocked, a request that came before the decision to sleep is seen
-  // here, and one that comes later interrupts the sleep: ppoll unblocks them atomically.
-  const sigset_t repaintSignals = RepaintSignals();
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &repaintSignals, &before);
-  const double remainingSeconds = untilSeconds - MonotonicSeconds();
-  if (RepaintSignalPending() || remainingSeconds <= 0) {
+  for (;;) {
+    if (gone_) {
+      HangUp();
+    }
+    // With the repaint signals blocked, a request that came before the decision to sleep is seen
+    // here, and one that comes later interrupts the sleep: ppoll unblocks them atomically.
+    const sigset_t repaintSignals = RepaintSignals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &repaintSignals, &before);
+    const double remainingSeconds = untilSeconds - MonotonicSeconds();
+    if (RepaintSignalPending() || remainingSeconds <= 0) {
+      sigprocmask(SIG_SETMASK, &before, nullptr);
+      return remainingSeconds <= 0;
+    }
+    // POLLIN only when a key should wake the sleep; otherwise a waiting key would end every
+    // sleep at once. Hang-ups are reported whatever is asked for. While bytes are queued, the
+    // sleep also wakes when the terminal takes more, and to find out in time that it took none.
+    const bool sending = !queued_.empty();
+    const short events = static_cast<short>((wakeOnInput ? POLLIN : 0) | (sending ? POLLOUT : 0));
+    pollfd watch{fd_, events, 0};
+    const double stallSeconds =
+        queuedProgressSeconds_ + StalledWriteSeconds - RawMonotonicSeconds();
+    const timespec duration = Duration(
+        sending ? std::max(0.0, std::min(remainingSeconds, stallSeconds)) : remainingSeconds);
+    sigset_t during = before;
+    sigdelset(&during, SIGWINCH);
+    sigdelset(&during, SIGCONT);
+    const int ready = ppoll(&watch, 1, &duration, &during);
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    return remainingSeconds <= 0;
+    if (ready > 0 && HungUp(watch.revents)) {
+      HangUp();
+    }
+    const bool input = ready > 0 && (watch.revents & POLLIN) != 0;
+    inputSeen_ = inputSeen_ || input;
+    if (sending && ready >= 0 && !input) {
+      SendQueued();
+      continue;
+    }
+    return ready == 0;
   }
-  // POLLIN only when a key should wake the sleep; otherwise a waiting key would end every
-  // sleep at once. Hang-ups are reported whatever is asked for.
-  pollfd watch{fd_, static_cast<short>(wakeOnInput ? POLLIN : 0), 0};
-  const timespec duration = Duration(remainingSeconds);
-  sigset_t during = before;
-  sigdelset(&during, SIGWINCH);
-  sigdelset(&during, SIGCONT);
-  const int ready = ppoll(&watch, 1, &duration, &during);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (ready > 0 && HungUp(watch.revents)) {
-    HangUp();
-  }
-  inputSeen_ = inputSeen_ || (ready > 0 && (watch.revents & POLLIN) != 0);
-  return ready == 0;
 }
 
 std::string TerminalBackEnd::ReadInput() {
@@ -408,6 +452,7 @@ std::string TerminalBackEnd::ReadInput() {
     char chunk[ReadChunkBytes];
     const ssize_t got = read(fd_, chunk, sizeof chunk);
     if (got > 0) {
+      RaiseTypedSignals(std::string_view(chunk, static_cast<size_t>(got)));
       bytes.append(chunk, static_cast<size_t>(got));
       continue;
     }
@@ -422,51 +467,104 @@ std::string TerminalBackEnd::ReadInput() {
   return bytes;
 }
 
-// Writes all of `bytes`, waiting while the terminal takes none, but not for the whole limit.
-void TerminalBackEnd::WriteAll(std::string_view bytes) {
-  size_t done = 0;
-  double progressSeconds = RawMonotonicSeconds();
-  while (done < bytes.size()) {
-    const ssize_t written = write(fd_, bytes.data() + done, bytes.size() - done);
+// Puts `bytes` after those still queued and writes what the terminal takes now. While they are
+// on their way the terminal may already be on the alternate screen or still on it: a restore
+// from a handler then leaves it in any case.
+void TerminalBackEnd::QueueOutput(std::string_view bytes) {
+  if (gone_ || !open_ || bytes.empty()) {
+    return;
+  }
+  const bool after = renderer_ ? renderer_->OnAlternateScreen() : onAlternate_;
+  const bool kittyAfter =
+      renderer_ ? renderer_->PicturesShownIn() == ImageProtocol::Kitty : kittyShown_;
+  MirrorAlternateScreen(onAlternate_ || after);
+  MirrorKittyImages(kittyShown_ || kittyAfter);
+  onAlternate_ = after;
+  kittyShown_ = kittyAfter;
+  if (queued_.empty()) {
+    queuedProgressSeconds_ = RawMonotonicSeconds();
+  }
+  queued_ += bytes;
+  SendQueued();
+}
+
+// On a terminal that is not the demo's controlling one, the keys that would send a signal send it
+// here: Ctrl+C and Ctrl+\\ end the demo as they do anywhere else. Ctrl+Z stays a key, since
+// nothing could take the terminal back from a stopped demo there.
+void TerminalBackEnd::RaiseTypedSignals(std::string_view bytes) const {
+  if (!signalsByHand_) {
+    return;
+  }
+  for (const char byte : bytes) {
+    const auto typed = static_cast<cc_t>(byte);
+    if (typed == found_.c_cc[VINTR] && typed != _POSIX_VDISABLE) {
+      raise(SIGINT);
+    } else if (typed == found_.c_cc[VQUIT] && typed != _POSIX_VDISABLE) {
+      raise(SIGQUIT);
+    }
+  }
+}
+
+// Writes as much of the queue as the terminal takes without waiting; true once all of it is
+// written. A terminal that took none of it for the whole limit is given up as gone.
+bool TerminalBackEnd::SendQueued() {
+  while (queuedTaken_ < queued_.size()) {
+    const ssize_t written =
+        write(fd_, queued_.data() + queuedTaken_, queued_.size() - queuedTaken_);
     const int error = errno;
     if (written > 0) {
-      done += static_cast<size_t>(written);
-      progressSeconds = RawMonotonicSeconds();
+      queuedTaken_ += static_cast<size_t>(written);
+      queuedProgressSeconds_ = RawMonotonicSeconds();
       continue;
-    }
-    if (written < 0 && error != EINTR && error != EAGAIN) {
-      HangUp();  // EIO, EPIPE: the terminal is gone
-    }
-    const double leftSeconds = progressSeconds + StalledWriteSeconds - RawMonotonicSeconds();
-    if (leftSeconds <= 0) {
-      HangUp();  // the terminal took nothing for the whole limit: do not hang on it
     }
     if (written < 0 && error == EINTR) {
       continue;
     }
+    if (written < 0 && error != EAGAIN) {
+      HangUp();  // EIO, EPIPE: the terminal is gone
+    }
+    if (RawMonotonicSeconds() - queuedProgressSeconds_ >= StalledWriteSeconds) {
+      HangUp();  // the terminal took nothing for the whole limit: do not hang on it
+    }
+    return false;
+  }
+  queued_.clear();
+  queuedTaken_ = 0;
+  MirrorAlternateScreen(onAlternate_);
+  MirrorKittyImages(kittyShown_);
+  return true;
+}
+
+// Waits until the terminal has taken the whole queue, but not while it takes nothing for the
+// whole limit.
+void TerminalBackEnd::AwaitQueued() {
+  while (!SendQueued()) {
+    const double leftSeconds = queuedProgressSeconds_ + StalledWriteSeconds - RawMonotonicSeconds();
     pollfd watch{fd_, POLLOUT, 0};
-    if (poll(&watch, 1, static_cast<int>(std::ceil(leftSeconds * 1000))) > 0 &&
+    if (poll(&watch, 1, static_cast<int>(std::ceil(std::max(leftSeconds, 0.0) * 1000))) > 0 &&
         HungUp(watch.revents)) {
       HangUp();
     }
   }
 }
 
+// Throws away what the terminal has not taken of the alternate screen's bytes, the terminal's
+// own output queue included, where nothing else bounds them: on a terminal that never answers
+// the queue can hold seconds of a slow link, and none of it would show once the normal screen is
+// back. A CAN ends whatever sequence the cut left open, and the next refresh paints anew.
+void TerminalBackEnd::DiscardQueued() {
+  tcflush(fd_, TCOFLUSH);
+  queued_.assign(1, '\x18');
+  queuedTaken_ = 0;
+  queuedProgressSeconds_ = RawMonotonicSeconds();
+  renderer_->Repaint(Size());
+}
+
 void TerminalBackEnd::WriteOutput(std::string_view bytes) {
-  if (gone_ || !open_) {
-    return;
+  QueueOutput(bytes);
+  if (!gone_ && open_) {
+    AwaitQueued();
   }
-  // While the bytes are on their way the terminal may already be on the alternate screen or
-  // still on it: a restore from a handler then leaves it in any case.
-  const bool after = renderer_->OnAlternateScreen();
-  const bool kittyAfter = renderer_->PicturesShownIn() == ImageProtocol::Kitty;
-  MirrorAlternateScreen(onAlternate_ || after);
-  MirrorKittyImages(kittyShown_ || kittyAfter);
-  WriteAll(bytes);
-  MirrorAlternateScreen(after);
-  MirrorKittyImages(kittyAfter);
-  onAlternate_ = after;
-  kittyShown_ = kittyAfter;
 }
 
 TerminalSize TerminalBackEnd::Size() const {
@@ -499,6 +597,8 @@ void TerminalBackEnd::Close() {
     try {
       if (renderer_) {
         WriteOutput(renderer_->Close());
+      } else {
+        AwaitQueued();
       }
       AwaitLastReply();
     } catch (const ProgramEnd&) {
@@ -524,6 +624,16 @@ void TerminalBackEnd::Close() {
 }
 
 void TerminalBackEnd::ReportLine(std::string_view line) { WriteLine(STDERR_FILENO, line); }
+
+double LocalTimeOfDaySeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const time_t seconds = now.tv_sec;
+  tm local{};
+  localtime_r(&seconds, &local);
+  return ((local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec) +
+         static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd(ColorChoice colors, ViewChoice view,
                                                      GlyphTable pixelGlyphs) {

@@ -51,7 +51,8 @@ class TerminalBackEnd final : public BackEnd {
   void ReportLine(std::string_view line) override;
 
   // Below the seam, for the back end's own tests: the bytes that have arrived, without waiting;
-  // bytes written whole, waiting a bounded time while the terminal takes none; the size now.
+  // bytes written whole after those still queued, waiting a bounded time while the terminal
+  // takes none; the size now.
   std::string ReadInput();
   void WriteOutput(std::string_view bytes);
   TerminalSize Size() const;
@@ -72,7 +73,11 @@ class TerminalBackEnd final : public BackEnd {
   ReplyScan AskTerminal(std::string_view query);
   [[noreturn]] void HangUp();
   void SetModes(const termios& modes);
-  void WriteAll(std::string_view bytes);
+  void RaiseTypedSignals(std::string_view bytes) const;
+  void QueueOutput(std::string_view bytes);
+  bool SendQueued();
+  void AwaitQueued();
+  void DiscardQueued();
   void TakeStatusReplies();
   void AwaitLastReply();
   // Sleeps as SleepUntil does; returns whether the time ran out (no input, no repaint request).
@@ -84,13 +89,19 @@ class TerminalBackEnd final : public BackEnd {
   double inputCheckedSeconds_ = -1.0;
   bool inputSeen_ = false;
   int fd_ = -1;
+  bool signalsByHand_ = false;  // the terminal is not the controlling one: see RaiseTypedSignals
   termios found_{};
   termios raw_{};
   int foundFlags_ = 0;
   double originMonotonicSeconds_ = 0;
   double timeOfDayAtOpenSeconds_ = 0;
-  bool onAlternate_ = false;  // what the terminal shows after the last write
-  bool kittyShown_ = false;   // kitty images of the pixel view stand on it after the last write
+  bool onAlternate_ = false;  // what the terminal shows once the queued bytes are written
+  bool kittyShown_ = false;   // kitty images of the pixel view stand on it then
+  // The bytes of the last refresh that the terminal has not taken yet: the demo never waits for
+  // a terminal, it writes what the terminal takes and the rest during its sleeps.
+  std::string queued_;
+  size_t queuedTaken_ = 0;
+  double queuedProgressSeconds_ = 0;  // when the terminal last took some of them
   size_t refreshes_ = 0;
   size_t refreshBytes_ = 0;
   size_t heldBack_ = 0;
@@ -101,6 +112,10 @@ class TerminalBackEnd final : public BackEnd {
   std::optional<TerminalRenderer> renderer_;  // made once the terminal's size is known
   KeyQueue keys_{0};                          // the monotonic clock starts at the opening
 };
+
+// The local time of day in seconds since midnight, from the system's clock: where the back end's
+// PC clock starts.
+double LocalTimeOfDaySeconds();
 
 // The back end on the controlling terminal, as a new object; see the constructor.
 std::unique_ptr<TerminalBackEnd> OpenTerminalBackEnd(ColorChoice colors = ColorChoice::Auto,

@@ -7,31 +7,24 @@
 // the scenes' starts are known to the moment.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <time.h>
 
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "console/Console.h"
-#include "console/ProgramEnd.h"
 #include "images/PixelPlacement.h"
-#include "platform/TerminalBackEnd.h"
 #include "raster/VgaGlyphs.h"
 #include "raster/VgaRaster.h"
-#include "scenes/RawImage.h"
-#include "sequencer/Demo.h"
 #include "tests/support/BlockPicture.h"
 #include "tests/support/KittyScreen.h"
 #include "tests/support/Pty.h"
 #include "tests/support/SixelOracle.h"
 #include "tests/support/SixelScreen.h"
+#include "tests/support/WatchedDemo.h"
 
 namespace {
 
@@ -44,41 +37,7 @@ constexpr double ReadStepSeconds = 0.01;
 // is complete 0.2 to 2.2 s after the scene starts. When every cut refresh started again at the top
 // instead of going on where the last one stopped, the rows that change often held the rest back:
 // the guy took 2.8 s, the skull 3.0 s and the text 3.6 s.
-constexpr double CompleteWithinSeconds = 3.0;
-
-double Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// In the child: every picture file the demo opens, with the moment, one line each.
-std::string openLog;
-PictureFileAccess systemAccess;
-
-int WatchedOpen(const char* path, int flags) {
-  if (FILE* log = std::fopen(openLog.c_str(), "a")) {
-    std::fprintf(log, "%.6f %s\n", Now(), path);
-    std::fclose(log);
-  }
-  return systemAccess.open(path, flags);
-}
-
-int PlayWatched() {
-  systemAccess = SystemPictureFileAccess();
-  PictureFileAccess watched = systemAccess;
-  watched.open = WatchedOpen;
-  UsePictureFileAccess(watched);
-  std::unique_ptr<TerminalBackEnd> terminal;
-  try {
-    terminal = OpenTerminalBackEnd(ColorChoice::Auto, ViewChoice::Auto, VgaGlyphs(8));
-    OpenConsole(*terminal);
-    RunDemo();
-  } catch (const ProgramEnd& end) {
-    return CloseConsole(end.status);
-  }
-  return 1;
-}
+constexpr double CompleteWithinSeconds = 2.5;
 
 // A scene: when it started and ended, and what a pixel of its picture may be: a pixel of one of
 // its frames, or one of its colours.
@@ -89,35 +48,6 @@ struct Scene {
   double startSeconds = 0;
   double endSeconds = 0;
 };
-
-struct Opened {
-  double atSeconds;
-  std::string name;
-};
-
-std::vector<Opened> ReadOpens(const std::string& path) {
-  std::vector<Opened> opens;
-  std::ifstream log(path);
-  double at = 0;
-  std::string name;
-  while (log >> at >> name) opens.push_back(Opened{at, name});
-  return opens;
-}
-
-double FirstOpen(const std::vector<Opened>& opens, const std::string& name) {
-  for (const Opened& open : opens) {
-    if (open.name == name) return open.atSeconds;
-  }
-  return -1;
-}
-
-double LastOpenBefore(const std::vector<Opened>& opens, const std::string& name, double before) {
-  double last = -1;
-  for (const Opened& open : opens) {
-    if (open.name == name && open.atSeconds < before) last = open.atSeconds;
-  }
-  return last;
-}
 
 // The scenes in their order, their moments from the loader's opens: a frame scene starts with
 // its first frame and ends with its last frame's pause; the box dance and the credits rain fill
@@ -185,10 +115,11 @@ struct LinkCase {
 };
 
 void RunOverTheLink(LinkCase& c) {
-  openLog = "/tmp/quiet-rain-slow-link-" + std::to_string(getpid()) + "-" + c.name;
+  const std::string openLog =
+      "/tmp/quiet-rain-slow-link-" + std::to_string(getpid()) + "-" + c.name;
   std::remove(openLog.c_str());
   PtyOptions options;
-  options.childMain = PlayWatched;
+  options.childMain = [openLog] { return PlayWatched(openLog, ViewChoice::Auto, VgaGlyphs(8)); };
   PtyProcess pty(options);
   ASSERT_TRUE(pty.WaitForOutput(Da1Query, 5.0)) << "no questions: " << pty.Output();
   ASSERT_TRUE(pty.Send(c.startAnswer));
@@ -201,16 +132,22 @@ void RunOverTheLink(LinkCase& c) {
   std::vector<Check> checks;
   size_t fed = 0;
   std::optional<int> status;
-  const auto step = static_cast<size_t>(LinkBytesPerSecond * ReadStepSeconds);
-  const double giveUp = Now() + 120;
-  while (!status && Now() < giveUp) {
-    pty.ReadAtMost(step);
+  // The link's pace is kept by the clock, so that the time the checks take is not taken from it.
+  const double linkStart = MonotonicNow();
+  size_t read = 0;
+  const double giveUp = MonotonicNow() + 120;
+  while (!status && MonotonicNow() < giveUp) {
+    // A link that had nothing to carry banks no time for later.
+    const auto due = static_cast<size_t>((MonotonicNow() - linkStart) * LinkBytesPerSecond);
+    const size_t asked = due > read ? due - read : 0;
+    const size_t got = pty.ReadAtMost(asked);
+    read = got < asked ? due : read + got;
     const std::string& output = pty.Output();
     const size_t end = output.rfind(FrameEnd);
     if (end != std::string::npos && end + FrameEnd.size() > fed) {
       c.write(std::string_view(output).substr(fed, end + FrameEnd.size() - fed));
       fed = end + FrameEnd.size();
-      Check check{Now(), {}};
+      Check check{MonotonicNow(), {}};
       for (size_t s = 0; s < scenes.size(); ++s) {
         check.shows.push_back(ShowsScene(c.picture, scenes[s], frames[s]));
       }

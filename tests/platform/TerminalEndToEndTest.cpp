@@ -515,6 +515,48 @@ TEST(TerminalEndToEnd, NoTerminalAtAllFailsAtOnceWithOneLine) {
   EXPECT_NE(run.standardError.find("terminal"), std::string::npos) << run.standardError;
 }
 
+// Started without a controlling terminal, on a terminal that is its standard input and output
+// all the same (`setsid quiet-rain`, `su user -c quiet-rain`): the demo plays there, a key ends
+// the pictures, and Ctrl+C, whose signal would go to the job that owns the terminal instead, still
+// ends the demo by its signal. The terminal is given back either way.
+struct WithoutControlCase {
+  const char* name;
+  const char* keys;
+  bool pictures;  // the keys come once the pictures show, or at the menu
+  int signal;     // the signal that ends the demo, or 0 for a key stop
+};
+
+void PrintTo(const WithoutControlCase& c, std::ostream* out) { *out << c.name; }
+
+class WithoutControllingTerminal : public ::testing::TestWithParam<WithoutControlCase> {};
+
+TEST_P(WithoutControllingTerminal, PlaysOnTheStandardTerminalAndEndsAsOnAnyOther) {
+  const WithoutControlCase c = GetParam();
+  PtyOptions options;
+  options.controllingTerminal = false;
+  auto pty = StartAtMenu(options);
+  EXPECT_EQ(pty->Modes().c_lflag & ISIG, 0u) << "the terminal would send the signals elsewhere";
+  if (c.pictures) {
+    GoToBlockScreen(*pty);
+  }
+  ASSERT_TRUE(pty->Send(c.keys));
+  const std::optional<int> status = pty->WaitForExit(EndSeconds);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  if (c.signal == 0) {
+    EXPECT_TRUE(ExitedWith(*status, 0)) << DescribeStatus(*status);
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << DescribeStatus(*status);
+  }
+  ExpectTerminalGivenBack(*pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setsid, WithoutControllingTerminal,
+    ::testing::Values(WithoutControlCase{"KeyInThePictures", "x", true, 0},
+                      WithoutControlCase{"CtrlCInThePictures", "\x03", true, SIGINT},
+                      WithoutControlCase{"CtrlBackslashAtTheMenu", "\x1c", false, SIGQUIT}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A megabyte of random bytes right after "2": the first key in it stops the pictures at the
 // first presentation. The terminal's signal characters are left out (they are the signal tests).
 TEST(TerminalEndToEnd, InputFloodEndsAtTheNextPoll) {

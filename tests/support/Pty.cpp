@@ -287,6 +287,27 @@ PtyProcess::PtyProcess(const PtyOptions& options)
   SetNonBlocking(master_);
 }
 
+namespace {
+
+// In the child: a session of its own with no controlling terminal, its standard streams on the
+// terminal all the same.
+bool OnTerminalWithoutControl(int slave) {
+  if (setsid() < 0) {
+    return false;
+  }
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (dup2(slave, fd) < 0) {
+      return false;
+    }
+  }
+  if (slave > 2) {
+    close(slave);
+  }
+  return true;
+}
+
+}  // namespace
+
 void PtyProcess::StartDirect(const PtyOptions& options, int slave) {
   const std::vector<std::string> environment = DemoEnvironment(options);
   childPid_ = fork();
@@ -295,7 +316,7 @@ void PtyProcess::StartDirect(const PtyOptions& options, int slave) {
   }
   if (childPid_ == 0) {
     close(master_);
-    if (login_tty(slave) != 0) {
+    if (options.controllingTerminal ? login_tty(slave) != 0 : !OnTerminalWithoutControl(slave)) {
       _exit(126);
     }
     ExecDemo(options, directory_, environment);

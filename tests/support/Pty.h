@@ -40,6 +40,9 @@ struct PtyOptions {
   // Answer the demo's status requests (ESC [ 5 n) as every terminal does, whenever its output is
   // read; without, the demo finds a terminal that does not answer.
   bool answerStatusRequests = true;
+  // The demo's standard input, output and error are the terminal, but it is not the demo's
+  // controlling terminal: the demo leads a session of its own without one, as under `setsid`.
+  bool controllingTerminal = true;
   // Standard output goes to a file instead of the terminal.
   bool stdoutToFile = false;
   // Standard error goes to a file instead of the terminal.
