@@ -32,14 +32,16 @@ install:
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Removes the files that the last `make install` from this build tree wrote, by the list it left
-# in the tree, and the folders of the demo's own that it leaves empty.
+# in the tree (under the same DESTDIR, which the list leaves out), and the folders of the demo's
+# own that it leaves empty.
 uninstall:
 	@if [ ! -f $(BUILD)/install_manifest.txt ]; then \
 	  echo "make uninstall: no $(BUILD)/install_manifest.txt: nothing was installed from $(BUILD)"; \
 	  exit 1; fi
-	xargs -r -d '\n' rm -fv -- < $(BUILD)/install_manifest.txt
-	xargs -r -d '\n' -n 1 dirname < $(BUILD)/install_manifest.txt | grep '/quiet-rain$$' | \
-	  sort -u | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -r -d '\n' rm -fv --
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -r -d '\n' -n 1 dirname | \
+	  grep '/quiet-rain\(-capture\)\?$$' | sort -u | \
+	  xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
 	rm -f $(BUILD)/install_manifest.txt
 
 # Builds the Debian packages build/quiet-rain_VERSION_ARCH.deb (the demo) and

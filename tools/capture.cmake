@@ -31,8 +31,12 @@ endif()
 add_executable(quiet-rain-capture ${CMAKE_CURRENT_LIST_DIR}/CaptureMain.cpp)
 target_link_libraries(quiet-rain-capture PRIVATE quiet-rain-capture-parts)
 set_target_properties(quiet-rain-capture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-install(TARGETS quiet-rain-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/man/quiet-rain-capture.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+quiet_rain_install_program(quiet-rain-capture ${CMAKE_INSTALL_BINDIR} capture)
+quiet_rain_install_manual(quiet-rain-capture.1 capture)
+quiet_rain_install_notices(quiet-rain-capture capture)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/quiet-rain-capture.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quiet-rain-capture
+        COMPONENT capture)
 
 # The tests of the capture tool (tests/tools/Capture*Test.cpp) are made by tests/CMakeLists.txt,
 # which is read after this file; once the whole tree is read, they get the tool's parts too.

@@ -22,7 +22,10 @@ foreach(picture ${pictures})
   get_filename_component(name ${picture} NAME)
   list(APPEND embedded "SHELL:--embed-file ${picture}@/${name}")
 endforeach()
-set(shell ${CMAKE_SOURCE_DIR}/web/shell.html)
+# The page carries the notices of the project and of the fonts its glyphs are drawn from.
+file(READ ${CMAKE_SOURCE_DIR}/packaging/copyright QUIET_RAIN_NOTICES)
+set(shell ${CMAKE_BINARY_DIR}/shell.html)
+configure_file(${CMAKE_SOURCE_DIR}/web/shell.html ${shell} @ONLY)
 # MINIFY_HTML is off because Debian's Emscripten 3.1.6 fails in its HTML minifier.
 target_link_options(quiet-rain-page PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sSINGLE_FILE -sENVIRONMENT=web -sMINIFY_HTML=0

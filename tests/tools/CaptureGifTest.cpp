@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 #include <set>
@@ -209,7 +210,10 @@ class CaptureGif : public ::testing::Test {
     directory_ = pattern;
     ASSERT_EQ(chdir(PicturesDirectory().c_str()), 0);
   }
-  void TearDown() override { std::system(("rm -rf '" + directory_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
 
   // Writes an animation of the run with screenshots at `moments` (seconds of the run) and checks
   // that at each moment the animation shows the screenshot, every pixel `scale` times. Returns
