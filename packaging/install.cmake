@@ -1,7 +1,7 @@
 # What an install holds, in two parts that become the two Debian packages: `demo` (the program in
 # games/, its pictures in share/quiet-rain/, found from games/ as ../share/quiet-rain, its manual
 # page, README, copyright and a menu entry) and `capture` (the capture tool in bin/ and its page,
-# added by tools/capture.cmake).
+# added by capture/CMakeLists.txt).
 include(GNUInstallDirs)
 set(QUIET_RAIN_INSTALL_GAMESDIR games CACHE STRING "Where the demo is installed, under the prefix")
 

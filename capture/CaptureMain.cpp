@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/CaptureOptions.h"
-#include "tools/CaptureRun.h"
+#include "capture/CaptureOptions.h"
+#include "capture/CaptureRun.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "capture/CaptureRun.h"
+#include "capture/CaptureScreenshot.h"
 #include "pc/Cp437.h"
 #include "sequencer/Demo.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "tests/support/ScreenText.h"
 #include "tools/CaptureFont.h"
-#include "tools/CaptureRun.h"
-#include "tools/CaptureScreenshot.h"
 
 namespace {
 

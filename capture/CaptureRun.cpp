@@ -1,6 +1,6 @@
 // Running a capture. Screenshots are only drawn after the run, so that nothing that can fail
 // happens inside the console's callbacks.
-#include "tools/CaptureRun.h"
+#include "capture/CaptureRun.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,14 +10,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "capture/CaptureAnimation.h"
+#include "capture/CaptureCast.h"
+#include "capture/CaptureScreenshot.h"
 #include "sequencer/Demo.h"
-#include "tools/CaptureAnimation.h"
-#include "tools/CaptureCast.h"
 #include "tools/CaptureFont.h"
-#include "tools/CaptureScreenshot.h"
 #include "tools/VtermScreen.h"
 #if QUIET_RAIN_HAVE_GIF
-#include "tools/CaptureGif.h"
+#include "capture/CaptureGif.h"
 #endif
 
 namespace {

@@ -1,6 +1,6 @@
 // Parsing the capture tool's command line. Every mistake is reported as one line that names the
 // argument, so that a script that calls the tool learns what to fix.
-#include "tools/CaptureOptions.h"
+#include "capture/CaptureOptions.h"
 
 #include <algorithm>
 #include <array>

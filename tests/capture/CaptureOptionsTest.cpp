@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/CaptureOptions.h"
 #include "terminal/KeyParser.h"
-#include "tools/CaptureOptions.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "capture/CaptureAnimation.h"
+#include "capture/CaptureGif.h"
+#include "capture/CaptureRun.h"
 #include "sequencer/Demo.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "tests/support/ScreenText.h"
-#include "tools/CaptureAnimation.h"
-#include "tools/CaptureGif.h"
-#include "tools/CaptureRun.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "capture/CaptureCast.h"
+#include "capture/CaptureRun.h"
 #include "pc/Cp437.h"
 #include "sequencer/Demo.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "tests/support/ScreenText.h"
-#include "tools/CaptureCast.h"
 #include "tools/CaptureFont.h"
-#include "tools/CaptureRun.h"
 #include "tools/VtermScreen.h"
 
 namespace {
