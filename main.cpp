@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     return UsageStatus;
   }
   if (parsed.options.help || parsed.options.version) {
-    return Answer(parsed.options.help ? UsageText() : VersionText(BuiltInGlyphs));
+    return Answer(parsed.options.help ? UsageText() : VersionText("quiet-rain", BuiltInGlyphs));
   }
   const PictureFolderEntry folder =
       EnterPictureFolder(parsed.options.pictures, argv[0], PictureFileNames());

@@ -113,17 +113,17 @@ std::string UsageText() {
          "its build tree.\n";
 }
 
-std::string VersionText(bool builtInGlyphs) {
-  std::string text = std::string("quiet-rain ") + QUIET_RAIN_VERSION +
+std::string VersionText(const std::string& program, bool drawsWithConsoleFonts) {
+  std::string text = program + " " + QUIET_RAIN_VERSION +
                      "\n"
                      "Copyright (C) 2026 Vortalune\n"
                      "License MIT: <https://opensource.org/licenses/MIT>\n"
                      "This is free software: you are free to change and redistribute it.\n"
                      "There is NO WARRANTY, to the extent permitted by law.\n";
-  if (builtInGlyphs) {
+  if (drawsWithConsoleFonts) {
     text +=
         "Its VGA glyphs are drawn from the console fonts of Debian's console-setup, whose\n"
-        "notices go with it in the file copyright beside its README.\n";
+        "notices go with it in the file copyright of its documentation.\n";
   }
   return text;
 }

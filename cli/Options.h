@@ -34,9 +34,10 @@ std::span<const OptionName> OptionNames();
 // The text of --help: what the demo is, its options, its keys and where it looks for pictures.
 std::string UsageText();
 
-// The text of --version: "quiet-rain" and the project's version, the copyright and the licence,
-// and, for a build with the built-in VGA glyphs, where the notices of their fonts are.
-std::string VersionText(bool builtInGlyphs);
+// The text of --version for `program` (quiet-rain, quiet-rain-capture): its name and the
+// project's version, the copyright and the licence, and, for a program that draws with glyphs
+// from the console fonts, where the notices of those fonts are.
+std::string VersionText(const std::string& program, bool drawsWithConsoleFonts);
 
 // The exit status after a wrong command line, as getopt-based programs give.
 constexpr int UsageStatus = 2;

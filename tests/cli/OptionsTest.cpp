@@ -217,11 +217,11 @@ TEST(Options, TheUsageNamesEveryOptionTheKeysAndThePictureFolders) {
 // The first line as GNU programs give it, then the copyright and the licence; the fonts' notices
 // are named only where the build has glyphs drawn from them.
 TEST(Options, TheVersionNamesTheCopyrightAndTheLicence) {
-  const std::string plain = VersionText(false);
+  const std::string plain = VersionText("quiet-rain", false);
   EXPECT_TRUE(plain.starts_with("quiet-rain 1.0.0\nCopyright (C) 2026 Vortalune\nLicense MIT"))
       << plain;
   EXPECT_EQ(plain.find("console fonts"), std::string::npos);
-  EXPECT_NE(VersionText(true).find("console fonts"), std::string::npos);
+  EXPECT_NE(VersionText("quiet-rain", true).find("console fonts"), std::string::npos);
 }
 
 // Runs the demo binary with `arguments`, no terminal and no input; its output and wait status.

@@ -111,6 +111,16 @@ TEST_F(Install, AStagedInstallHoldsItsFilesAndPlaysFromAnywhere) {
   ASSERT_TRUE(installed) << log;
   EXPECT_EQ(FilesUnder(stage), ExpectedFiles());
   ExpectPlaysFromAnywhere((stage / "usr/games/quiet-rain").string());
+#ifdef QUIET_RAIN_HAVE_CAPTURE
+  // The installed capture tool, started in an empty folder, finds the installed pictures.
+  const fs::path empty = directory / "empty";
+  fs::create_directory(empty);
+  const auto [captured, capturedOk] =
+      Shell("cd '" + empty.string() + "' && '" + (stage / "usr/bin/quiet-rain-capture").string() +
+            "' --screenshot 6:x.png 2>&1");
+  EXPECT_TRUE(capturedOk) << captured;
+  EXPECT_TRUE(fs::exists(empty / "x.png")) << captured;
+#endif
   // The notices that go with every copy: the licence of our code and the fonts' terms.
   std::ifstream copyrightFile(stage / "usr/share/doc/quiet-rain/copyright");
   const std::string copyright((std::istreambuf_iterator<char>(copyrightFile)),
