@@ -40,7 +40,7 @@ uninstall:
 	  exit 1; fi
 	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -r -d '\n' rm -fv --
 	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -r -d '\n' -n 1 dirname | \
-	  grep '/quiet-rain\(-capture\)\?$$' | sort -u | \
+	  grep '/quiet-rain\(-capture\)\?\(/docs\)\?$$' | sort -ru | \
 	  xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
 	rm -f $(BUILD)/install_manifest.txt
 

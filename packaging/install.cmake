@@ -57,6 +57,9 @@ endfunction()
 quiet_rain_install_program(quiet-rain ${QUIET_RAIN_INSTALL_GAMESDIR} demo)
 quiet_rain_install_manual(quiet-rain.6 demo)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quiet-rain COMPONENT demo)
+# The pictures and pages that the README links, so that its links hold where it is installed.
+install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quiet-rain COMPONENT demo
+        FILES_MATCHING PATTERN "*.png" PATTERN "*.gif" PATTERN "*.md")
 quiet_rain_install_notices(quiet-rain demo)
 install(FILES packaging/quiet-rain.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications
         COMPONENT demo)

@@ -45,6 +45,10 @@ std::set<std::string> DemoFiles(bool package) {
                            "text1", "text2", "text3"}) {
     files.insert(std::string("usr/share/quiet-rain/") + name + ".raw");
   }
+  // The pictures and pages that the README links.
+  for (const auto& entry : fs::directory_iterator(QUIET_RAIN_SOURCE_DIR "/docs")) {
+    files.insert("usr/share/doc/quiet-rain/docs/" + entry.path().filename().string());
+  }
   if (package) files.insert("usr/share/doc/quiet-rain/changelog.gz");
   return files;
 }
