@@ -186,9 +186,13 @@ TEST_F(Install, ThePackagesHoldTheInstallAndTheirProgramPlaysFromAnywhere) {
   EXPECT_EQ(Field(deb, "Version"), "1.0.0\n");
   EXPECT_EQ(Field(deb, "Section"), "games\n");
   EXPECT_EQ(Field(deb, "Maintainer"), "Pat Packager <pat@example.org>\n");
-  // The demo needs the C and C++ libraries alone, as dpkg-shlibdeps finds them.
-  EXPECT_EQ(DependedOn(Field(deb, "Depends")),
-            (std::set<std::string>{"libc6", "libgcc-s1", "libstdc++6"}));
+  // The demo needs the C and C++ libraries alone, as dpkg-shlibdeps finds them (and, in the
+  // sanitizer build's tree, the sanitizers' own runtimes).
+  std::set<std::string> demoNeeds = {"libc6", "libgcc-s1", "libstdc++6"};
+#ifdef QUIET_RAIN_SANITIZED
+  demoNeeds.merge(std::set<std::string>{"libasan8", "libubsan1"});
+#endif
+  EXPECT_EQ(DependedOn(Field(deb, "Depends")), demoNeeds);
   EXPECT_NE(Field(deb, "Description").find("Forty ticks of quiet rain"), std::string::npos);
   std::vector<std::string> debs = {deb};
 
