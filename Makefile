@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: build run test sanitize deps clean format install package web
+.PHONY: build run test sanitize deps clean format install uninstall package web
 PREFIX ?= /usr/local
 
 build:
@@ -22,11 +22,31 @@ web: build
 deps:
 	bash tools/install-deps.sh
 
-# Installs under PREFIX (default /usr/local); DESTDIR stages the install in a folder of its own.
-install: build
+# Installs what `make build` built under PREFIX (default /usr/local): the demo in games/, the
+# capture tool in bin/. It builds nothing, so that `sudo make install` writes no file into the
+# build tree as root but the list of what it installed. DESTDIR stages the install in a folder of
+# its own.
+install:
+	@if [ ! -x $(BUILD)/quiet-rain ]; then \
+	  echo "make install: nothing built in $(BUILD); run make build first"; exit 1; fi
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# Builds build/quiet-rain_VERSION_ARCH.deb, the installed files under /usr.
+# Removes the files that the last `make install` from this build tree wrote, by the list it left
+# in the tree (under the same DESTDIR, which the list leaves out), and the folders of the demo's
+# own that it leaves empty.
+uninstall:
+	@if [ ! -f $(BUILD)/install_manifest.txt ]; then \
+	  echo "make uninstall: no $(BUILD)/install_manifest.txt: nothing was installed from $(BUILD)"; \
+	  exit 1; fi
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -r -d '\n' rm -fv --
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -r -d '\n' -n 1 dirname | \
+	  grep '/quiet-rain\(-capture\)\?\(/docs\)\?$$' | sort -ru | \
+	  xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	rm -f $(BUILD)/install_manifest.txt
+
+# Builds the Debian packages build/quiet-rain_VERSION_ARCH.deb (the demo) and
+# build/quiet-rain-capture_VERSION_ARCH.deb (the capture tool), the installed files under /usr.
+# Their maintainer is taken from DEBFULLNAME and DEBEMAIL, as Debian's own tools take it.
 package: build
 	cd $(BUILD) && cpack -G DEB
 
@@ -37,11 +57,11 @@ test:
 
 sanitize:
 	$(MAKE) deps
-	$(MAKE) build BUILD=build-sanitize CMAKE_ARGS=-DQUIET_RAIN_SANITIZE=ON
+	$(MAKE) build BUILD=build-sanitize CMAKE_ARGS="-DQUIET_RAIN_SANITIZE=ON $(CMAKE_ARGS)"
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-clang build-fuzz
 
 # Lays out every C++ file with .clang-format; the test suite checks that the tree follows it.
 format:

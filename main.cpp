@@ -1,7 +1,9 @@
 // The program's entry: read the command line, find the pictures, open the console on the terminal
 // and run the demo. The demo ends by throwing ProgramEnd, which lands here; the terminal is then
 // given back and the status returned.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,12 @@
 
 namespace {
 
+#if QUIET_RAIN_PIXEL_GLYPHS
+constexpr bool BuiltInGlyphs = true;
+#else
+constexpr bool BuiltInGlyphs = false;
+#endif
+
 // The glyphs of the pixel view, where the build has them.
 GlyphTable PixelGlyphs() {
 #if QUIET_RAIN_PIXEL_GLYPHS
@@ -27,6 +35,16 @@ GlyphTable PixelGlyphs() {
 #else
   return GlyphTable{};
 #endif
+}
+
+// The answer to --help or --version on standard output; a text that could not be written all the
+// way (a full disk, a closed pipe) is an error said on standard error, with status 1.
+int Answer(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) {
+    return 0;
+  }
+  std::fprintf(stderr, "quiet-rain: write error: %s\n", std::strerror(errno));
+  return 1;
 }
 
 }  // namespace
@@ -38,8 +56,7 @@ int main(int argc, char** argv) {
     return UsageStatus;
   }
   if (parsed.options.help || parsed.options.version) {
-    const std::string text = parsed.options.help ? UsageText() : VersionText() + "\n";
-    return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    return Answer(parsed.options.help ? UsageText() : VersionText("quiet-rain", BuiltInGlyphs));
   }
   const PictureFolderEntry folder =
       EnterPictureFolder(parsed.options.pictures, argv[0], PictureFileNames());

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/CaptureRun.h"
+#include "capture/CaptureRun.h"
 
 namespace {
 

@@ -116,12 +116,15 @@ void Print(const char* name, const Figures& figures) {
               Percentile(figures.bytes, 1.0), figures.total);
 }
 
-size_t SceneBytes(const Figures& figures, size_t scene) {
+// Used by the ncurses comparison and the pixel view's figures, which a build may both leave out.
+[[maybe_unused]] size_t SceneBytes(const Figures& figures, size_t scene) {
   const size_t end = scene + 1 < sceneStarts.size() ? sceneStarts[scene + 1] : figures.bytes.size();
   size_t sum = 0;
   for (size_t i = sceneStarts[scene]; i < end; ++i) sum += figures.bytes[i];
   return sum;
 }
+
+#ifdef QUIET_RAIN_HAVE_NCURSES
 
 // Each scene's bytes, ours and ncurses', and the largest of the scenes' ratios.
 void PrintScenes(const Figures& ours, const Figures& theirs) {
@@ -143,6 +146,8 @@ void PrintScenes(const Figures& ours, const Figures& theirs) {
   }
   std::printf("largest scene ratio ours / ncurses: %.3f\n", worst);
 }
+
+#endif
 
 // With `paced`, the pixel view keeps to its rate as the terminal back end holds it to: a screen
 // that comes while the rate allows none is left out (0 bytes), as the back end leaves it out.

@@ -1,6 +1,5 @@
-// Reading the command line. The options that take a value take it as "--name value" or
-// "--name=value"; the last of a repeated option counts; the flags stop nothing, so that
-// "--help --bogus" is still a wrong command line.
+// The demo's options and what each of them sets, read from the command line as getopt_long reads
+// it (cli/CommandLine.h), with the messages for a wrong one.
 #include "cli/Options.h"
 
 #include <array>
@@ -9,116 +8,122 @@ namespace {
 
 constexpr const char* SeeHelp = "; see 'quiet-rain --help'";
 
-// One option with a value: its name, the values it takes as said in messages, and what its value
-// sets; false when the value is none of them.
-struct ValueOption {
-  const char* name;
-  const char* values;
-  bool (*take)(const std::string& value, Options& options);
-};
-
-bool TakeColors(const std::string& value, Options& options) {
-  const std::optional<ColorChoice> choice = ParseColorChoice(value);
-  if (choice) options.colors = *choice;
-  return choice.has_value();
-}
-
-bool TakeView(const std::string& value, Options& options) {
-  const std::optional<ViewChoice> choice = ParseViewChoice(value);
-  if (choice) options.view = *choice;
-  return choice.has_value();
-}
-
-bool TakePictures(const std::string& value, Options& options) {
-  if (value.empty()) return false;
-  options.pictures = value;
-  return true;
-}
-
-constexpr std::array<ValueOption, 3> ValueOptions{{
-    {"--colors", "auto, 24bit, 256 or 16", TakeColors},
-    {"--view", "auto, wide, full, half or pixel", TakeView},
-    {"--pictures", "a folder", TakePictures},
+// The options, in the order --help and the manual list them.
+constexpr std::array<OptionName, 5> OptionTable{{
+    {"colors", 0, "auto|24bit|256|16"},
+    {"view", 0, "auto|wide|full|half|pixel"},
+    {"pictures", 0, "DIR"},
+    {"help", 'h'},
+    {"version", 'V'},
 }};
+enum OptionIndex : size_t { Colors, View, Pictures, Help, Version };
 
-// Sets a flag named by `argument`; false when it names none.
-bool TakeFlag(const std::string& argument, Options& options) {
-  if (argument == "-h" || argument == "--help") {
-    options.help = true;
-  } else if (argument == "-V" || argument == "--version") {
-    options.version = true;
-  } else {
-    return false;
+// The values an option takes, as said in messages.
+constexpr std::array<const char*, 3> ValueWords{"auto, 24bit, 256 or 16",
+                                                "auto, wide, full, half or pixel", "a folder"};
+
+// Sets what `taken` asks for; false when its value is none that the option takes.
+bool Take(const TakenOption& taken, Options& options) {
+  switch (taken.option) {
+    case Colors: {
+      const std::optional<ColorChoice> choice = ParseColorChoice(taken.value);
+      if (choice) options.colors = *choice;
+      return choice.has_value();
+    }
+    case View: {
+      const std::optional<ViewChoice> choice = ParseViewChoice(taken.value);
+      if (choice) options.view = *choice;
+      return choice.has_value();
+    }
+    case Pictures:
+      if (taken.value.empty()) return false;
+      options.pictures = taken.value;
+      return true;
+    case Help: options.help = true; return true;
+    default: options.version = true; return true;
   }
-  return true;
 }
 
-// The error for `argument` at `i` and, when it takes a value, what it took; empty when right.
-std::string TakeArgument(const std::vector<std::string>& arguments, size_t& i, Options& options) {
-  const std::string& argument = arguments[i];
-  if (TakeFlag(argument, options)) {
-    return "";
+// The one line for what went wrong in reading the command line.
+std::string ProblemText(const ReadCommandLine& read) {
+  const std::string name = LongForm(OptionTable, read.option);
+  switch (read.problem) {
+    case CommandLineProblem::Unknown: return "unknown option '" + read.argument + "'";
+    case CommandLineProblem::Ambiguous:
+      return "option '" + read.argument +
+             "' is ambiguous: " + AlternativesText(OptionTable, read.matches);
+    case CommandLineProblem::ValueNotTaken: return name + " takes no value";
+    default: return name + " needs a value: " + ValueWords[read.option];
   }
-  for (const ValueOption& option : ValueOptions) {
-    const std::string name = option.name;
-    std::optional<std::string> value;
-    if (argument == name) {
-      if (i + 1 == arguments.size()) {
-        return "quiet-rain: " + name + " needs a value: " + option.values + SeeHelp;
-      }
-      value = arguments[++i];
-    } else if (argument.starts_with(name + "=")) {
-      value = argument.substr(name.size() + 1);
-    } else {
-      continue;
-    }
-    if (!option.take(*value, options)) {
-      return "quiet-rain: " + name + " takes " + option.values + ", not '" + *value + "'" + SeeHelp;
-    }
-    return "";
-  }
-  return "quiet-rain: unknown option '" + argument + "'" + SeeHelp;
 }
 
 }  // namespace
 
+std::span<const OptionName> OptionNames() { return OptionTable; }
+
+// The options count in their order, the last of a repeated one winning; a flag stops nothing, so
+// that "--help --bogus" is still a wrong command line.
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
-  for (size_t i = 0; i < arguments.size() && parsed.error.empty(); ++i) {
-    parsed.error = TakeArgument(arguments, i, parsed.options);
+  const ReadCommandLine read = ReadArguments(OptionTable, arguments);
+  for (const TakenOption& taken : read.options) {
+    if (!Take(taken, parsed.options)) {
+      parsed.error = "quiet-rain: " + LongForm(OptionTable, taken.option) + " takes " +
+                     ValueWords[taken.option] + ", not '" + taken.value + "'" + SeeHelp;
+      return parsed;
+    }
+  }
+  if (read.problem != CommandLineProblem::None) {
+    parsed.error = "quiet-rain: " + ProblemText(read) + SeeHelp;
+  } else if (!read.operands.empty()) {
+    parsed.error = "quiet-rain: extra operand '" + read.operands.front() + "'" + SeeHelp;
   }
   return parsed;
 }
 
 std::string UsageText() {
-  return "usage: quiet-rain [--colors auto|24bit|256|16] [--view auto|wide|full|half|pixel]\n"
-         "                  [--pictures DIR]\n"
-         "       quiet-rain --help | --version\n"
+  return "usage: quiet-rain [--colors auto|24bit|256|16]\n"
+         "                  [--view auto|wide|full|half|pixel] [--pictures DIR]\n"
+         "       quiet-rain -h | --help | -V | --version\n"
          "\n"
-         "\"Forty ticks of quiet rain\", a text-mode demo by Vortalune: one question, then six\n"
-         "scenes of about ten seconds each in coloured character cells, then an end screen.\n"
+         "\"Forty ticks of quiet rain\", a text-mode demo by Vortalune: one question, then\n"
+         "six scenes of about ten seconds each in coloured character cells, then an end\n"
+         "screen.\n"
          "\n"
-         "Options:\n"
-         "  --colors auto|24bit|256|16  the colours to use; auto asks the terminal\n"
+         "Options (a long one may be shortened to any beginning that names only it):\n"
+         "  --colors auto|24bit|256|16\n"
+         "                  the colours to use; auto asks the terminal\n"
          "  --view auto|wide|full|half|pixel\n"
-         "                              the view of the pictures; auto takes the pixel\n"
-         "                              view where the terminal shows sixel or kitty\n"
-         "                              images with a pixel for every VGA pixel, else the\n"
-         "                              largest that fits (wide from 160 x 50, full from\n"
-         "                              80 x 50, half blocks from 80 x 23); pixel draws\n"
-         "                              the VGA screen as pixels in any terminal that\n"
-         "                              shows images, and falls back to the others\n"
-         "                              elsewhere\n"
-         "  --pictures DIR              read the ten pictures (gubbe1.raw ... text3.raw) from DIR\n"
-         "  -h, --help                  show this text and exit\n"
-         "  -V, --version               show the version and exit\n"
+         "                  the view of the pictures; auto takes the pixel view where\n"
+         "                  the terminal shows sixel or kitty images with a pixel for\n"
+         "                  every VGA pixel, else the largest that fits (wide from\n"
+         "                  160 x 50, full from 80 x 50, half blocks from 80 x 23);\n"
+         "                  pixel draws the VGA screen as pixels in any terminal that\n"
+         "                  shows images, and falls back to the others elsewhere\n"
+         "  --pictures DIR  read the ten pictures (gubbe1.raw ... text3.raw) from DIR\n"
+         "  -h, --help      show this text and exit\n"
+         "  -V, --version   show the version and the licence, and exit\n"
          "\n"
-         "Keys: at \"Enter your choise:\", 2 plays the demo and 1 waits 50 seconds, then shows\n"
-         "the end screen; any key stops the pictures or cuts the end screen short.\n"
+         "Keys: at \"Enter your choise:\", 2 plays the demo and 1 waits 50 seconds, then\n"
+         "shows the end screen; any key stops the pictures or cuts the end screen short.\n"
          "\n"
-         "The pictures are read from DIR when given; else from the current directory when it\n"
-         "holds any of them; else from the program's own folder: ../share/quiet-rain beside an\n"
-         "installed bin/, or pictures/ beside the program in its build tree.\n";
+         "The pictures are read from DIR when given; else from the current directory when\n"
+         "it holds any of them; else from the program's own folder: ../share/quiet-rain\n"
+         "beside the folder of the installed program, or pictures/ beside the program in\n"
+         "its build tree.\n";
 }
 
-std::string VersionText() { return std::string("quiet-rain ") + QUIET_RAIN_VERSION; }
+std::string VersionText(const std::string& program, bool drawsWithConsoleFonts) {
+  std::string text = program + " " + QUIET_RAIN_VERSION +
+                     "\n"
+                     "Copyright (C) 2026 Vortalune\n"
+                     "License MIT: <https://opensource.org/licenses/MIT>\n"
+                     "This is free software: you are free to change and redistribute it.\n"
+                     "There is NO WARRANTY, to the extent permitted by law.\n";
+  if (drawsWithConsoleFonts) {
+    text +=
+        "Its VGA glyphs are drawn from the console fonts of Debian's console-setup, whose\n"
+        "notices go with it in the file copyright of its documentation.\n";
+  }
+  return text;
+}

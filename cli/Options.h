@@ -4,8 +4,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "cli/CommandLine.h"
 
 #include "terminal/ColorSupport.h"
 #include "terminal/View.h"
@@ -25,11 +28,16 @@ struct ParsedOptions {
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
+// The options the demo takes, in the order --help and the manual page list them.
+std::span<const OptionName> OptionNames();
+
 // The text of --help: what the demo is, its options, its keys and where it looks for pictures.
 std::string UsageText();
 
-// The line of --version: "quiet-rain" and the project's version.
-std::string VersionText();
+// The text of --version for `program` (quiet-rain, quiet-rain-capture): its name and the
+// project's version, the copyright and the licence, and, for a program that draws with glyphs
+// from the console fonts, where the notices of those fonts are.
+std::string VersionText(const std::string& program, bool drawsWithConsoleFonts);
 
 // The exit status after a wrong command line, as getopt-based programs give.
 constexpr int UsageStatus = 2;

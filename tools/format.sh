@@ -12,9 +12,9 @@ if ! command -v "$formatter" >/dev/null 2>&1; then
   exit 2
 fi
 
-folders=(pc console images terminal platform simulation timing scenes sequencer cli raster web tools tests bench)
+folders=(pc console images terminal platform simulation timing scenes sequencer cli raster web capture tools tests bench)
 # The browser test's node packages (tests/web/node_modules) are not the tree's own.
-mapfile -t files < <(find main.cpp WebMain.cpp "${folders[@]}" -name node_modules -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+mapfile -t files < <(find main.cpp "${folders[@]}" -name node_modules -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 
 if [ "${1:-}" = "--check" ]; then
   "$formatter" --dry-run --Werror "${files[@]}"

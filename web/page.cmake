@@ -1,4 +1,4 @@
-# The page, under Emscripten: the demo's layers, the browser back end and WebMain.cpp in one
+# The page, under Emscripten: the demo's layers, the browser back end and web/WebMain.cpp in one
 # self-contained HTML file, with the VGA glyphs that the native build wrote and its compiled
 # pictures inside. The native build's `web` target (web/target.cmake) configures this build and
 # passes the two in; Asyncify lets the demo's sleeps return to the browser.
@@ -9,7 +9,7 @@ endif()
 add_library(quiet-rain-vga-glyphs STATIC ${QUIET_RAIN_GLYPH_SOURCE})
 target_link_libraries(quiet-rain-vga-glyphs PUBLIC quiet-rain-raster)
 
-add_executable(quiet-rain-page ${CMAKE_SOURCE_DIR}/WebMain.cpp)
+add_executable(quiet-rain-page ${CMAKE_SOURCE_DIR}/web/WebMain.cpp)
 target_link_libraries(quiet-rain-page PRIVATE quiet-rain-sequencer quiet-rain-web
                       quiet-rain-vga-glyphs)
 set_target_properties(quiet-rain-page PROPERTIES OUTPUT_NAME quiet-rain SUFFIX .html
@@ -22,7 +22,10 @@ foreach(picture ${pictures})
   get_filename_component(name ${picture} NAME)
   list(APPEND embedded "SHELL:--embed-file ${picture}@/${name}")
 endforeach()
-set(shell ${CMAKE_SOURCE_DIR}/web/shell.html)
+# The page carries the notices of the project and of the fonts its glyphs are drawn from.
+file(READ ${CMAKE_SOURCE_DIR}/packaging/copyright QUIET_RAIN_NOTICES)
+set(shell ${CMAKE_BINARY_DIR}/shell.html)
+configure_file(${CMAKE_SOURCE_DIR}/web/shell.html ${shell} @ONLY)
 # MINIFY_HTML is off because Debian's Emscripten 3.1.6 fails in its HTML minifier.
 target_link_options(quiet-rain-page PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sSINGLE_FILE -sENVIRONMENT=web -sMINIFY_HTML=0

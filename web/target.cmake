@@ -2,10 +2,12 @@
 # build writes the glyphs and the pictures first; the target `web`, part of the build, then
 # configures and builds a tree of Emscripten's own (build/emscripten, see web/page.cmake) and puts
 # the page in place. Where em++ or the console fonts are missing there is no such target and the
-# rest builds; the sanitizer and fuzz trees leave it to the plain build.
+# rest builds; the sanitizer and fuzz trees, and any tree configured with
+# -DQUIET_RAIN_WEB_PAGE=OFF, leave it to the plain build.
+option(QUIET_RAIN_WEB_PAGE "Build the web page where Emscripten is installed" ON)
 find_program(EMCMAKE emcmake)
 set(QUIET_RAIN_PAGE ${CMAKE_BINARY_DIR}/web/quiet-rain.html)
-if(QUIET_RAIN_SANITIZE OR QUIET_RAIN_FUZZ)
+if(QUIET_RAIN_SANITIZE OR QUIET_RAIN_FUZZ OR NOT QUIET_RAIN_WEB_PAGE)
   return()
 endif()
 if(NOT EMCMAKE OR NOT TARGET quiet-rain-vga-glyphs OR NOT TARGET pictures)

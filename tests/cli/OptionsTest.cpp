@@ -105,10 +105,48 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--colours", "16"},
                     Options{},
                     "quiet-rain: unknown option '--colours'" + SeeHelp},
-        OptionsCase{"unknown word after a good option",
+        // The demo takes no operand, wherever it stands; after "--" even an option is one.
+        OptionsCase{"operand after a good option",
                     {"--colors", "256", "2"},
                     Options{},
-                    "quiet-rain: unknown option '2'" + SeeHelp},
+                    "quiet-rain: extra operand '2'" + SeeHelp},
+        OptionsCase{"operand before an option",
+                    {"2", "--colors=256"},
+                    Options{},
+                    "quiet-rain: extra operand '2'" + SeeHelp},
+        OptionsCase{"a lone dash is an operand",
+                    {"-"},
+                    Options{},
+                    "quiet-rain: extra operand '-'" + SeeHelp},
+        OptionsCase{
+            "-- ends the options", {"--colors", "16", "--"}, Colors(ColorChoice::Ansi16), ""},
+        OptionsCase{"an option after --",
+                    {"--", "--help"},
+                    Options{},
+                    "quiet-rain: extra operand '--help'" + SeeHelp},
+        // A value is the next argument whatever it looks like, as getopt takes it.
+        OptionsCase{"a value that looks like an option",
+                    {"--pictures", "--help"},
+                    PicturesIn("--help"),
+                    ""},
+        OptionsCase{"unique beginnings",
+                    {"--col=16", "--vers"},
+                    [] {
+                      Options options = Colors(ColorChoice::Ansi16);
+                      options.version = true;
+                      return options;
+                    }(),
+                    ""},
+        OptionsCase{"a beginning with its value next", {"--pic", "x"}, PicturesIn("x"), ""},
+        OptionsCase{"an ambiguous beginning",
+                    {"--v"},
+                    Options{},
+                    "quiet-rain: option '--v' is ambiguous: '--view' or '--version'" + SeeHelp},
+        OptionsCase{"flags together", {"-hV"}, Flags(true, true), ""},
+        OptionsCase{"an unknown flag among others",
+                    {"-Vx"},
+                    Options{},
+                    "quiet-rain: unknown option '-x'" + SeeHelp},
         // Only the option's own name counts, not a longer word that begins with it.
         OptionsCase{"prefix of the option",
                     {"--colorsx"},
@@ -165,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"help takes no value",
                     {"--help=yes"},
                     Options{},
-                    "quiet-rain: unknown option '--help=yes'" + SeeHelp}));
+                    "quiet-rain: --help takes no value" + SeeHelp}));
 
 TEST(Options, TheUsageNamesEveryOptionTheKeysAndThePictureFolders) {
   const std::string usage = UsageText();
@@ -174,7 +212,16 @@ TEST(Options, TheUsageNamesEveryOptionTheKeysAndThePictureFolders) {
                            "Enter your choise:", "../share/quiet-rain", "current directory"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
-  EXPECT_EQ(VersionText(), "quiet-rain 1.0.0");
+}
+
+// The first line as GNU programs give it, then the copyright and the licence; the fonts' notices
+// are named only where the build has glyphs drawn from them.
+TEST(Options, TheVersionNamesTheCopyrightAndTheLicence) {
+  const std::string plain = VersionText("quiet-rain", false);
+  EXPECT_TRUE(plain.starts_with("quiet-rain 1.0.0\nCopyright (C) 2026 Vortalune\nLicense MIT"))
+      << plain;
+  EXPECT_EQ(plain.find("console fonts"), std::string::npos);
+  EXPECT_NE(VersionText("quiet-rain", true).find("console fonts"), std::string::npos);
 }
 
 // Runs the demo binary with `arguments`, no terminal and no input; its output and wait status.
@@ -194,7 +241,17 @@ TEST(Options, HelpAndVersionAnswerWithoutATerminal) {
   const auto [version, versionStatus] = RunDemo("-V", "2>&1");
   ASSERT_TRUE(WIFEXITED(versionStatus)) << versionStatus;
   EXPECT_EQ(WEXITSTATUS(versionStatus), 0);
-  EXPECT_EQ(version, "quiet-rain 1.0.0\n");
+  EXPECT_TRUE(version.starts_with("quiet-rain 1.0.0\nCopyright (C) 2026 Vortalune\n")) << version;
+}
+
+// A text that cannot be written is an error said on standard error, not a silent status.
+TEST(Options, AnAnswerThatCannotBeWrittenIsReported) {
+  for (const char* arguments : {"--help", "--version"}) {
+    const auto [said, status] = RunDemo(arguments, "2>&1 >/dev/full");
+    ASSERT_TRUE(WIFEXITED(status)) << arguments;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << arguments;
+    EXPECT_EQ(said, "quiet-rain: write error: No space left on device\n") << arguments;
+  }
 }
 
 // The program itself writes the one line on standard error and ends with status 2 before it

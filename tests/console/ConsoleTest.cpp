@@ -174,7 +174,6 @@ class IllegalFunctionCalls : public testing::TestWithParam<StopCase> {};
 TEST_P(IllegalFunctionCalls, StopWithCode5AndItsReport) {
   SimulationScript script;
   script.terminalSize = GetParam().terminal;
-  TextScreen atStop;
   const SimulationRecord record = Simulate(script, [&] {
     PrintText("before", LineEnd::Without);
     GetParam().failing();
@@ -284,7 +283,6 @@ TEST(Console, OnAConsoleTheReportWaitsForOneFreshKey) {
   // "a" is already waiting when the report is written and is thrown away; "b" ends the wait,
   // and "c", typed at the same moment, is discarded with the rest.
   script.input = {{0.0, "a"}, {5.0, "b"}, {5.0, "c"}};
-  TextScreen atEnd;
   const SimulationRecord record = Simulate(script, [] { StopWithError(ErrorCode::FileNotFound); });
   EXPECT_EQ(record.exitStatus, 255);
   const std::vector<std::string> rows = ScreenRows(CurrentScreen());

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/CaptureOptions.h"
 #include "terminal/KeyParser.h"
-#include "tools/CaptureOptions.h"
 
 namespace {
 
@@ -51,10 +51,10 @@ TEST(CaptureArgumentsTest, NoKeysMeansTwoAtOneSecond) {
 }
 
 TEST(CaptureArgumentsTest, EveryOptionIsTaken) {
-  const CaptureArguments parsed =
-      ParseCaptureArguments({"--key", "12.5:Esc", "--key=1:2", "--cast", "out.cast", "--screenshot",
-                             "3:a.png", "--screenshot=0.25:dir/b:c.PNG", "--size", "100x40",
-                             "--ansi16", "--view", "half", "--terminal-screenshot", "7.5:t.png"});
+  const CaptureArguments parsed = ParseCaptureArguments(
+      {"--key", "12.5:Esc", "--key=1:2", "--cast", "out.cast", "--screenshot", "3:a.png",
+       "--screenshot=0.25:dir/b:c.PNG", "--size", "100x40", "--ansi16", "--view", "half",
+       "--terminal-screenshot", "7.5:t.png", "--pict", "/srv/pictures"});
   ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
   const CaptureOptions& options = *parsed.options;
   // Keys are handed to the simulated keyboard in order of time, whatever the order given.
@@ -77,6 +77,9 @@ TEST(CaptureArgumentsTest, EveryOptionIsTaken) {
   EXPECT_EQ(options.terminalScreenshots[0].file, "t.png");
   EXPECT_EQ(ParseCaptureArguments({}).options->view, ViewChoice::Auto);
   EXPECT_FALSE(options.animation.has_value());
+  EXPECT_EQ(options.pictures, "/srv/pictures");
+  EXPECT_TRUE(ParseCaptureArguments({"-V"}).version);
+  EXPECT_TRUE(ParseCaptureArguments({"--he"}).help);
   // A key that is itself a colon.
   const CaptureArguments colon = ParseCaptureArguments({"--key", "2::"});
   ASSERT_TRUE(colon.options.has_value()) << colon.error;
@@ -128,7 +131,11 @@ TEST(CaptureArgumentsTest, WrongArgumentsSayWhatIsWrong) {
       {{"--size", "80x50x2"}, "expected COLUMNSxROWS"},
       {{"--ansi16=yes"}, "--ansi16 takes no value"},
       {{"--frobnicate"}, "unknown argument \"--frobnicate\""},
-      {{"shot.png"}, "unknown argument \"shot.png\""},
+      {{"shot.png"}, "extra operand \"shot.png\""},
+      {{"--", "--cast", "x"}, "extra operand \"--cast\""},
+      {{"--t", "1:a.png"},
+       "option '--t' is ambiguous: '--terminal-screenshot', '--to' or '--truecolor'"},
+      {{"--pictures="}, "--pictures needs a folder"},
       {{"--animation", "run.png"}, "--animation \"run.png\": the file name must end in .gif"},
       {{"--animation", ".gif"}, "must end in .gif"},
       {{"--animation"}, "--animation needs a value"},

@@ -1,6 +1,6 @@
 // The animation's frames: chosen in whole hundredths of a second, the unit of a GIF's delays, so
 // that rounding each start and not each length keeps the total exact.
-#include "tools/CaptureAnimation.h"
+#include "capture/CaptureAnimation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
 // The animation's decisions, as plain functions: which screens of a run it keeps, which of them
 // become frames and for how many hundredths of a second each is shown, and which pixels a frame
-// changes. The GIF file itself is written by tools/CaptureGif.h.
+// changes. The GIF file itself is written by capture/CaptureGif.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "capture/CaptureScreenshot.h"
 #include "pc/TextScreen.h"
-#include "tools/CaptureScreenshot.h"
 
 // Every screen that a run showed, each from the moment it was first shown until the next one;
 // the first is the screen the console opens with, at 0 s. A refresh that shows what the screen

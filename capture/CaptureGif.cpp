@@ -1,6 +1,6 @@
 // Writing the animation through giflib's streaming encoder. Only one picture is held back at a
 // time, the one whose delay is not yet known, so the memory it needs stays at a few pictures.
-#include "tools/CaptureGif.h"
+#include "capture/CaptureGif.h"
 
 #include <gif_lib.h>
 #include <sys/stat.h>

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "tools/CaptureAnimation.h"
-#include "tools/CaptureScreenshot.h"
+#include "capture/CaptureAnimation.h"
+#include "capture/CaptureScreenshot.h"
 
 struct GifFileType;
 

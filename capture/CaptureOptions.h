@@ -3,10 +3,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "terminal/TerminalRenderer.h"
 
@@ -35,12 +37,14 @@ struct CaptureOptions {
   TerminalSize terminalSize{80, 50};
   ColorMode colorMode = ColorMode::TrueColor;
   ViewChoice view = ViewChoice::Auto;
+  std::optional<std::string> pictures;  // --pictures: where the demo reads its pictures
 };
 
 struct CaptureArguments {
   std::optional<CaptureOptions> options;  // empty when the command line is wrong
   std::string error;                      // then: what is wrong, as one line for the user
   bool help = false;                      // --help was asked for
+  bool version = false;                   // --version was asked for
 };
 
 // What the terminal sends for a key: one character stands for itself; a name (Up, F1, Esc, ...,
@@ -48,6 +52,9 @@ struct CaptureArguments {
 std::optional<std::string> KeyBytes(std::string_view key);
 
 CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments);
+
+// The options the tool takes, in the order --help and the manual page list them.
+std::span<const OptionName> CaptureOptionNames();
 
 // The usage text printed by --help and after a wrong argument.
 std::string CaptureUsage();

@@ -1,5 +1,6 @@
 // The built capture program as a user calls it: a wrong command line gets a message and status 2
-// before anything runs; a good one runs the whole demo and says how the demo ended.
+// before anything runs; a good one runs the whole demo, finds the pictures as the demo does and
+// says how the demo ended; a run that the demo ends in an error fails and leaves no file.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -34,7 +36,10 @@ class CaptureProgram : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
   }
-  void TearDown() override { std::system(("rm -rf '" + directory_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
 
   // Runs the capture program in `workingDirectory` with its output in files of the test's own.
   ProgramRun Run(const std::vector<std::string>& arguments,
@@ -78,6 +83,7 @@ TEST_F(CaptureProgram, WrongArgumentsGetAMessageAndStatusTwo) {
       {{"--screenshot", "later:" + shot}, "\"later\" is not a time in seconds"},
       {{"--screenshot", "5:" + directory_ + "/shot.gif"}, "the file name must end in .png"},
       {{"--screenshot", "5:" + shot, "--colour"}, "unknown argument \"--colour\""},
+      {{"--screenshot", "5:" + shot, "later.png"}, "extra operand \"later.png\""},
   };
   for (const auto& [arguments, message] : cases) {
     const ProgramRun run = Run(arguments, PicturesDirectory());
@@ -104,13 +110,44 @@ TEST_F(CaptureProgram, AWholeRunSaysHowTheDemoEnded) {
   EXPECT_EQ(ReadFile(shot).substr(1, 3), "PNG");
 }
 
-TEST_F(CaptureProgram, TheDemosOwnErrorIsShownAndTheCaptureStillMade) {
-  // An empty directory has no pictures: the demo stops with its error report and status 255.
-  const ProgramRun run = Run({}, directory_);
+// Started in a folder without pictures and without --pictures, the tool finds the build's own
+// pictures beside it, as the demo does, and the files it is told to write land where it was
+// started.
+TEST_F(CaptureProgram, ItFindsItsOwnPicturesAndWritesWhereItWasStarted) {
+  const ProgramRun run = Run({"--screenshot", "6:guy.png"}, directory_);
   EXPECT_EQ(run.status, 0) << run.standardError;
-  EXPECT_EQ(run.standardOutput.rfind("demo ended with status 255 after ", 0), 0u)
+  EXPECT_EQ(run.standardOutput.rfind("demo ended with status 0 after ", 0), 0u)
       << run.standardOutput;
+  EXPECT_EQ(ReadFile(directory_ + "/guy.png").substr(1, 3), "PNG");
+}
+
+// A folder without the pictures: the demo stops with its error report and status 255, and the
+// capture fails with it and writes none of its files.
+TEST_F(CaptureProgram, TheDemosOwnErrorFailsTheCaptureAndLeavesNoFile) {
+  const std::string empty = directory_ + "/empty";
+  std::filesystem::create_directory(empty);
+  const ProgramRun run = Run({"--pictures", empty, "--screenshot", "6:x.png", "--cast", "x.cast",
+                              "--terminal-screenshot", "6:t.png", "--animation", "x.gif"},
+                             directory_);
+  EXPECT_EQ(run.status, 1) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "");
   EXPECT_NE(run.standardError.find("File not found"), std::string::npos) << run.standardError;
+  EXPECT_NE(run.standardError.find("quiet-rain-capture: the demo ended in an error (status 255)"),
+            std::string::npos)
+      << run.standardError;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"empty", "stderr.txt", "stdout.txt"}));
+}
+
+TEST_F(CaptureProgram, AnUnreadablePicturesFolderIsRefused) {
+  const ProgramRun run = Run({"--pictures", directory_ + "/none"}, directory_);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.standardError.rfind("quiet-rain-capture: cannot read pictures from ", 0), 0u)
+      << run.standardError;
 }
 
 TEST_F(CaptureProgram, AFileThatCannotBeWrittenIsAFailure) {

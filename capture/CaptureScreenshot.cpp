@@ -1,5 +1,5 @@
 // Drawing the emulated screen into pixels and writing them with libpng's simplified interface.
-#include "tools/CaptureScreenshot.h"
+#include "capture/CaptureScreenshot.h"
 
 #include <png.h>
 

@@ -1,5 +1,5 @@
 // Writing asciicast v2 lines.
-#include "tools/CaptureCast.h"
+#include "capture/CaptureCast.h"
 
 #include <cstdio>
 

@@ -7,16 +7,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "capture/CaptureRun.h"
+#include "capture/CaptureScreenshot.h"
 #include "pc/Cp437.h"
 #include "sequencer/Demo.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "tests/support/ScreenText.h"
 #include "tools/CaptureFont.h"
-#include "tools/CaptureRun.h"
-#include "tools/CaptureScreenshot.h"
 
 namespace {
 
@@ -227,7 +228,10 @@ class CaptureScreenshots : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
   }
-  void TearDown() override { std::system(("rm -rf '" + directory_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
 
   // Draws the screen, writes it and decodes it again.
   Decoded RoundTrip(const TextScreen& screen) const {

@@ -1,6 +1,6 @@
 // Running a capture. Screenshots are only drawn after the run, so that nothing that can fail
 // happens inside the console's callbacks.
-#include "tools/CaptureRun.h"
+#include "capture/CaptureRun.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,15 +9,16 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
+#include "capture/CaptureAnimation.h"
+#include "capture/CaptureCast.h"
+#include "capture/CaptureScreenshot.h"
 #include "sequencer/Demo.h"
-#include "tools/CaptureAnimation.h"
-#include "tools/CaptureCast.h"
 #include "tools/CaptureFont.h"
-#include "tools/CaptureScreenshot.h"
 #include "tools/VtermScreen.h"
 #if QUIET_RAIN_HAVE_GIF
-#include "tools/CaptureGif.h"
+#include "capture/CaptureGif.h"
 #endif
 
 namespace {
@@ -275,12 +276,21 @@ CaptureOutcome RunCapture(const CaptureOptions& options) {
     TakeTerminalPicturesBefore(std::numeric_limits<double>::infinity());
   }
 
+  // A run that the demo ended in an error shows the error, not the demo: it is a failed capture,
+  // and no file of it is left (the animation not finished is removed with the run's state).
+  if (outcome.error.empty() && outcome.demoStatus.value_or(0) != 0) {
+    outcome.error = "the demo ended in an error (status " + std::to_string(*outcome.demoStatus) +
+                    "), so nothing was written";
+  }
   if (run.cast != nullptr) {
     const bool failed = std::ferror(run.cast) != 0;
     if ((std::fclose(run.cast) != 0 || failed) && outcome.error.empty()) {
       outcome.error = SystemError("cannot write " + *options.castFile);
     }
     run.cast = nullptr;
+    if (!outcome.error.empty()) {
+      std::remove(options.castFile->c_str());
+    }
   }
   if (outcome.error.empty()) {
     outcome.error = WriteScreenshots(options.screenshots, run.moments);

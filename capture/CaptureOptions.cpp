@@ -1,6 +1,6 @@
 // Parsing the capture tool's command line. Every mistake is reported as one line that names the
 // argument, so that a script that calls the tool learns what to fix.
-#include "tools/CaptureOptions.h"
+#include "capture/CaptureOptions.h"
 
 #include <algorithm>
 #include <array>
@@ -151,6 +151,39 @@ CaptureArguments Wrong(const std::string& error) {
   return result;
 }
 
+// The options, in the order --help lists them.
+constexpr std::array<OptionName, 16> OptionTable{{
+    {"key", 0, "SECONDS:KEY"},
+    {"cast", 0, "FILE"},
+    {"screenshot", 0, "SECONDS:FILE.png"},
+    {"terminal-screenshot", 0, "SECONDS:FILE.png"},
+    {"animation", 0, "FILE.gif"},
+    {"from", 0, "SECONDS"},
+    {"to", 0, "SECONDS"},
+    {"fps", 0, "N"},
+    {"scale", 0, "N"},
+    {"size", 0, "COLUMNSxROWS"},
+    {"view", 0, "auto|wide|full|half"},
+    {"truecolor"},
+    {"ansi16"},
+    {"pictures", 0, "DIR"},
+    {"help", 'h'},
+    {"version", 'V'},
+}};
+
+// The one line for what went wrong in reading the command line itself.
+std::string ProblemText(const ReadCommandLine& read) {
+  const std::string name = LongForm(OptionTable, read.option);
+  switch (read.problem) {
+    case CommandLineProblem::Unknown: return "unknown argument \"" + read.argument + "\"";
+    case CommandLineProblem::Ambiguous:
+      return "option '" + read.argument +
+             "' is ambiguous: " + AlternativesText(OptionTable, read.matches);
+    case CommandLineProblem::ValueNotTaken: return name + " takes no value";
+    default: return name + " needs a value";
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> KeyBytes(std::string_view key) {
@@ -169,98 +202,91 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
   CaptureOptions options;
   AnimationArguments animation;
   bool keysGiven = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    std::string name = arguments[i];
-    std::optional<std::string> value;
-    const size_t equals = name.find('=');
-    if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name = name.substr(0, equals);
-    }
-    const bool takesValue = name == "--key" || name == "--cast" || name == "--screenshot" ||
-                            name == "--terminal-screenshot" || name == "--size" ||
-                            name == "--view" || IsAnimationOption(name);
-    if (name == "--help" || name == "-h") {
+  const ReadCommandLine read = ReadArguments(OptionTable, arguments);
+  if (read.problem != CommandLineProblem::None) {
+    return Wrong(ProblemText(read));
+  }
+  if (!read.operands.empty()) {
+    return Wrong("extra operand \"" + read.operands.front() + "\"");
+  }
+  for (const TakenOption& taken : read.options) {
+    const std::string name = LongForm(OptionTable, taken.option);
+    const std::string& value = taken.value;
+    if (name == "--help" || name == "--version") {
       CaptureArguments result;
-      result.help = true;
+      (name == "--help" ? result.help : result.version) = true;
       return result;
     }
     if (name == "--truecolor" || name == "--ansi16") {
-      if (value) {
-        return Wrong(name + " takes no value");
-      }
       options.colorMode = name == "--truecolor" ? ColorMode::TrueColor : ColorMode::Ansi16;
       continue;
     }
-    if (!takesValue) {
-      return Wrong("unknown argument \"" + arguments[i] + "\"");
-    }
-    if (!value) {
-      if (i + 1 == arguments.size()) {
-        return Wrong(name + " needs a value");
+    if (name == "--pictures") {
+      if (value.empty()) {
+        return Wrong("--pictures needs a folder");
       }
-      value = arguments[++i];
+      options.pictures = value;
+      continue;
     }
     if (IsAnimationOption(name)) {
-      const std::string error = TakeAnimationOption(name, *value, animation);
+      const std::string error = TakeAnimationOption(name, value, animation);
       if (!error.empty()) {
         return Wrong(error);
       }
     } else if (name == "--key") {
-      const auto parts = SplitAtColon(*value);
+      const auto parts = SplitAtColon(value);
       if (!parts) {
-        return Wrong("--key \"" + *value + "\": expected SECONDS:KEY, for example 1:2 or 3.5:Esc");
+        return Wrong("--key \"" + value + "\": expected SECONDS:KEY, for example 1:2 or 3.5:Esc");
       }
       const auto seconds = ParseSeconds(parts->first);
       if (!seconds) {
-        return Wrong("--key \"" + *value + "\": \"" + parts->first + "\" is not a time in seconds");
+        return Wrong("--key \"" + value + "\": \"" + parts->first + "\" is not a time in seconds");
       }
       const auto bytes = KeyBytes(parts->second);
       if (!bytes) {
         return Wrong(
-            "--key \"" + *value + "\": \"" + parts->second +
+            "--key \"" + value + "\": \"" + parts->second +
             "\" is not a key (one character, or Up, Down, Left, Right, Home, End, PgUp, PgDn, "
             "Insert, Delete, F1 to F12, Esc, Enter, Tab, Backspace, Space)");
       }
       options.keys.push_back(SimulatedInput{*seconds, *bytes});
       keysGiven = true;
     } else if (name == "--screenshot" || name == "--terminal-screenshot") {
-      const auto parts = SplitAtColon(*value);
+      const auto parts = SplitAtColon(value);
       if (!parts) {
-        return Wrong(name + " \"" + *value +
-                     "\": expected SECONDS:FILE.png, for example 5:guy.png");
+        return Wrong(name + " \"" + value + "\": expected SECONDS:FILE.png, for example 5:guy.png");
       }
       const auto seconds = ParseSeconds(parts->first);
       if (!seconds) {
-        return Wrong(name + " \"" + *value + "\": \"" + parts->first +
+        return Wrong(name + " \"" + value + "\": \"" + parts->first +
                      "\" is not a time in seconds");
       }
       if (!EndsWithPng(parts->second)) {
-        return Wrong(name + " \"" + *value + "\": the file name must end in .png");
+        return Wrong(name + " \"" + value + "\": the file name must end in .png");
       }
       (name == "--screenshot" ? options.screenshots : options.terminalScreenshots)
           .push_back(ScreenshotRequest{*seconds, parts->second});
     } else if (name == "--view") {
       // The capture's terminal shows no images, so the pixel view is no choice here: its
       // screenshots (--screenshot) are the VGA's pixels already.
-      const std::optional<ViewChoice> view = ParseViewChoice(*value);
+      const std::optional<ViewChoice> view = ParseViewChoice(value);
       if (!view || *view == ViewChoice::Pixel) {
-        return Wrong("--view \"" + *value + "\": expected auto, wide, full or half");
+        return Wrong("--view \"" + value + "\": expected auto, wide, full or half");
       }
       options.view = *view;
     } else if (name == "--cast") {
-      if (value->empty()) {
+      if (value.empty()) {
         return Wrong("--cast needs a file name");
       }
-      options.castFile = *value;
+      options.castFile = value;
     } else {
-      const size_t cross = value->find('x');
+      const size_t cross = value.find('x');
       const auto columns =
-          cross == std::string::npos ? std::nullopt : ParseDimension(value->substr(0, cross));
+          cross == std::string::npos ? std::nullopt : ParseDimension(value.substr(0, cross));
       const auto rows =
-          cross == std::string::npos ? std::nullopt : ParseDimension(value->substr(cross + 1));
+          cross == std::string::npos ? std::nullopt : ParseDimension(value.substr(cross + 1));
       if (!columns || !rows) {
-        return Wrong("--size \"" + *value +
+        return Wrong("--size \"" + value +
                      "\": expected COLUMNSxROWS, each 1 to 1000, for example 80x50");
       }
       options.terminalSize = TerminalSize{*columns, *rows};
@@ -282,28 +308,49 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
   return result;
 }
 
+std::span<const OptionName> CaptureOptionNames() { return OptionTable; }
+
 std::string CaptureUsage() {
-  return "usage: quiet-rain-capture [--key SECONDS:KEY]... [--cast FILE] [--screenshot "
-         "SECONDS:FILE.png]...\n"
-         "                          [--terminal-screenshot SECONDS:FILE.png]... [--size "
-         "COLUMNSxROWS]\n"
-         "                          [--view auto|wide|full|half] [--truecolor | --ansi16]\n"
-         "                          [--animation FILE.gif [--from SECONDS] [--to SECONDS] [--fps "
-         "N] [--scale N]]\n"
-         "Runs the demo in virtual time in the current directory's pictures. Without --key, \"2\" "
-         "is typed at 1 s.\n"
-         "KEY is one character or Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, Delete, F1 "
-         "to F12,\n"
-         "Esc, Enter, Tab, Backspace, Space. --cast writes an asciicast v2 recording (asciinema "
-         "play FILE);\n"
-         "--screenshot writes a 640 x 400 PNG of the screen at that moment, as a VGA showed it;\n"
-         "--terminal-screenshot a PNG of the terminal's cells, 8 x 16 pixels each, in the view "
-         "that the\n"
-         "terminal's size and --view give. The terminal is 80x50 in true colour unless --size or "
-         "--ansi16\n"
-         "say otherwise. --animation writes the run (from --from to --to, by default all of it) as "
-         "an\n"
-         "animated GIF of the screen as a VGA showed it, every frame for as long as it was shown, "
-         "at most\n"
-         "--fps frames a second (1 to 100), each pixel --scale times (1 to 8) as wide and high.\n";
+  return "usage: quiet-rain-capture [--key SECONDS:KEY]... [--cast FILE]\n"
+         "         [--screenshot SECONDS:FILE.png]...\n"
+         "         [--terminal-screenshot SECONDS:FILE.png]...\n"
+         "         [--animation FILE.gif [--from SECONDS] [--to SECONDS] [--fps N]\n"
+         "         [--scale N]] [--size COLUMNSxROWS] [--view auto|wide|full|half]\n"
+         "         [--truecolor | --ansi16] [--pictures DIR]\n"
+         "       quiet-rain-capture -h | --help | -V | --version\n"
+         "\n"
+         "Runs the demo in virtual time and writes what it showed. A run that ends in the\n"
+         "demo's error writes nothing and ends with status 1.\n"
+         "\n"
+         "Options (a long one may be shortened to any beginning that names only it):\n"
+         "  --key SECONDS:KEY\n"
+         "                  type KEY at that moment: one character, or Up, Down, Left,\n"
+         "                  Right, Home, End, PgUp, PgDn, Insert, Delete, F1 to F12, Esc,\n"
+         "                  Enter, Tab, Backspace, Space; without any, 2 at 1 s\n"
+         "  --cast FILE     write an asciicast v2 recording (asciinema play FILE)\n"
+         "  --screenshot SECONDS:FILE.png\n"
+         "                  a 640 x 400 PNG of the screen at that moment, as a VGA\n"
+         "                  showed it\n"
+         "  --terminal-screenshot SECONDS:FILE.png\n"
+         "                  a PNG of the terminal's cells, 8 x 16 pixels each, in the\n"
+         "                  view that the terminal's size and --view give\n"
+         "  --animation FILE.gif\n"
+         "                  the run as an animated GIF of the screen as a VGA showed it,\n"
+         "                  every frame for as long as it was shown\n"
+         "  --from SECONDS  the animation starts there (default 0)\n"
+         "  --to SECONDS    the animation ends there (default: the run's end)\n"
+         "  --fps N         at most N frames a second in the animation (1 to 100)\n"
+         "  --scale N       every pixel of the animation N x N pixels (1 to 8)\n"
+         "  --size COLUMNSxROWS\n"
+         "                  the simulated terminal's size (default 80x50)\n"
+         "  --view auto|wide|full|half\n"
+         "                  the view of the pictures, as the demo's own option asks\n"
+         "  --truecolor     24-bit colours (the default)\n"
+         "  --ansi16        the 16 colours of the terminal's theme\n"
+         "  --pictures DIR  read the ten pictures from DIR; else from the current\n"
+         "                  directory when it holds any of them; else from\n"
+         "                  ../share/quiet-rain beside the installed program, or\n"
+         "                  pictures/ beside it in its build tree\n"
+         "  -h, --help      show this text and exit\n"
+         "  -V, --version   show the version and the licence, and exit\n";
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/CaptureAnimation.h"
+#include "capture/CaptureAnimation.h"
 
 namespace {
 

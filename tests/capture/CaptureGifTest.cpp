@@ -14,18 +14,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "capture/CaptureAnimation.h"
+#include "capture/CaptureGif.h"
+#include "capture/CaptureRun.h"
 #include "sequencer/Demo.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "tests/support/ScreenText.h"
-#include "tools/CaptureAnimation.h"
-#include "tools/CaptureGif.h"
-#include "tools/CaptureRun.h"
 
 namespace {
 
@@ -209,7 +210,10 @@ class CaptureGif : public ::testing::Test {
     directory_ = pattern;
     ASSERT_EQ(chdir(PicturesDirectory().c_str()), 0);
   }
-  void TearDown() override { std::system(("rm -rf '" + directory_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
 
   // Writes an animation of the run with screenshots at `moments` (seconds of the run) and checks
   // that at each moment the animation shows the screenshot, every pixel `scale` times. Returns

@@ -7,18 +7,19 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "capture/CaptureCast.h"
+#include "capture/CaptureRun.h"
 #include "pc/Cp437.h"
 #include "sequencer/Demo.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "tests/support/ScreenText.h"
-#include "tools/CaptureCast.h"
 #include "tools/CaptureFont.h"
-#include "tools/CaptureRun.h"
 #include "tools/VtermScreen.h"
 
 namespace {
@@ -221,7 +222,10 @@ class CaptureRecording : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
   }
-  void TearDown() override { std::system(("rm -rf '" + directory_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
 
   std::string directory_;
 };

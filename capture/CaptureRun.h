@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/CaptureOptions.h"
 #include "simulation/SimulatedBackEnd.h"
-#include "tools/CaptureOptions.h"
 
 struct CaptureOutcome {
   std::string error;  // what went wrong with the capture itself; empty when all went well
