@@ -181,7 +181,7 @@ TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view, GlyphTable
   if (askImages) {
     images_ = DecideImageSupport(scan.images, WindowCellPixels());
   }
-  const ColorReplies replies{scan.trueColorShown};
+  const ColorReplies replies{scan.trueColorShown, scan.indexedColorShown};
   renderer_.emplace(DecideColorMode(colors, environment, replies), Size(), view);
   renderer_->SetImages(images_, pixelGlyphs);
   renderer_->SetRefreshTrailer(StatusRequest);

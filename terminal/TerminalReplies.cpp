@@ -35,11 +35,17 @@ constexpr int FirstClassWithAttributes = 62;
 constexpr std::array<std::string_view, 3> TrueColorForms = {"38:2::1:2:3", "38:2:1:2:3",
                                                             "38;2;1;2;3"};
 
-bool ShowsTrueColor(std::string_view body) {
+// A terminal of 256 colours reports the entry it made of 1, 2, 3 (mlterm: "0;38;5;16"), in the
+// semicolon or the colon form.
+constexpr std::array<std::string_view, 2> IndexedColorForms = {"38;5;", "38:5:"};
+
+// Whether the body of a valid DECRQSS reply ("1$r" and the SGR parameters) holds one of `forms`.
+template <size_t Count>
+bool ReportsColorForm(std::string_view body, const std::array<std::string_view, Count>& forms) {
   if (!body.starts_with("1$r")) {
     return false;
   }
-  for (const std::string_view form : TrueColorForms) {
+  for (const std::string_view form : forms) {
     if (body.find(form) != std::string_view::npos) {
       return true;
     }
@@ -150,7 +156,8 @@ size_t TakeControlString(std::string_view rest, ReplyScan& scan) {
   }
   const std::string_view body = rest.substr(2, end - 2);
   if (rest[1] == 'P') {
-    scan.trueColorShown = scan.trueColorShown || ShowsTrueColor(body);
+    scan.trueColorShown = scan.trueColorShown || ReportsColorForm(body, TrueColorForms);
+    scan.indexedColorShown = scan.indexedColorShown || ReportsColorForm(body, IndexedColorForms);
   } else {
     // Any other answer to this id (ENOENT, EINVAL and the like) is a no.
     scan.images.kittyAnswered = scan.images.kittyAnswered || body == KittyAnswerOk;

@@ -20,10 +20,11 @@
 std::string StartQuery(bool askColors, bool askImages, bool askKitty);
 
 struct ReplyScan {
-  std::string keyBytes;         // everything that is no reply, in its order
-  bool sentinelSeen = false;    // the DA1 reply came: no more replies to wait for
-  bool trueColorShown = false;  // the DECRQSS reply holds the colour 1, 2, 3 in 24 bits
-  ImageReplies images{};        // what the DA1, kitty and cell size replies said
+  std::string keyBytes;            // everything that is no reply, in its order
+  bool sentinelSeen = false;       // the DA1 reply came: no more replies to wait for
+  bool trueColorShown = false;     // the DECRQSS reply holds the colour 1, 2, 3 in 24 bits
+  bool indexedColorShown = false;  // it holds a foreground in the 256-colour form instead
+  ImageReplies images{};           // what the DA1, kitty and cell size replies said
 };
 
 // Takes the replies out of `bytes`. A reply cut off at the end stays in `keyBytes`, where the key

@@ -40,7 +40,8 @@ const std::string ColorRound = ColorQuestions + Da1Query;
 const std::string NoRound;
 
 constexpr std::string_view Menu = "Enter your choise:";
-constexpr std::string_view EnterAlternate = "\x1b[?1049h";
+// The cursor hidden: the block screen has begun (the menu, on the same screen, shows it).
+constexpr std::string_view BlockScreen = "\x1b[?25l";
 constexpr std::string_view FrameEnd = "\x1b[?2026l";
 constexpr double StartSeconds = 5.0;  // generous for a sanitizer build on a busy machine
 constexpr double EndSeconds = 5.0;
@@ -96,7 +97,7 @@ const char* TierName(Tier tier) {
   return "?";
 }
 
-// Black paper, as each tier writes it: what the block screen starts with.
+// Black paper, as each tier writes it: what every screen is cleared with.
 const char* BlackPaper(Tier tier) {
   switch (tier) {
     case Tier::Ansi16: return "40";
@@ -171,8 +172,8 @@ std::optional<Tier> TierOf(const std::string& color) {
   return std::nullopt;
 }
 
-// Every colour drawn with after `from` is of `tier`, and the block screen's black paper is among
-// them in that tier's form.
+// Every colour drawn with after `from` is of `tier`, and the black paper that the screens are
+// cleared with is among them in that tier's form.
 void ExpectTier(const std::string& output, size_t from, Tier tier) {
   const std::vector<std::string> colors = SgrColors(std::string_view(output).substr(from));
   ASSERT_FALSE(colors.empty()) << "no colours drawn";
@@ -187,18 +188,17 @@ void ExpectTier(const std::string& output, size_t from, Tier tier) {
     listed += " " + color;
   }
   EXPECT_TRUE(foreign.empty()) << "expected " << TierName(tier) << ", also drawn with:" << listed;
-  const size_t alternate = output.find(EnterAlternate, from);
-  ASSERT_NE(alternate, std::string::npos) << "no block screen";
-  const std::vector<std::string> onBlocks = SgrColors(std::string_view(output).substr(alternate));
-  EXPECT_NE(std::find(onBlocks.begin(), onBlocks.end(), BlackPaper(tier)), onBlocks.end())
-      << "the block screen has no black paper as " << BlackPaper(tier);
+  ASSERT_NE(output.find(BlockScreen, from), std::string::npos) << "no block screen";
+  EXPECT_NE(std::find(colors.begin(), colors.end(), BlackPaper(tier)), colors.end())
+      << "no black paper as " << BlackPaper(tier);
 }
 
-// The normal screen just before the block screen: the menu once, and nothing else. A reply byte
+// The screen just before the block screen: the menu once, and nothing else. A reply byte
 // taken for a key would print the menu again, and one echoed would stand there as text ("$r",
 // "64;1").
 void ExpectOnlyTheMenu(const std::string& output) {
-  const size_t alternate = output.find(EnterAlternate);
+  // The refresh that clears the screen for the blocks and hides the cursor.
+  const size_t alternate = output.rfind("\x1b[?2026h", output.find(BlockScreen));
   ASSERT_NE(alternate, std::string::npos);
   VtermScreen screen(50, 80);
   screen.Feed(std::string_view(output).substr(0, alternate));
@@ -298,7 +298,7 @@ TEST_P(ColorTier, DrawsInTheTierTheTerminalEarned) {
   if (!c.keyInAnswer) {
     ASSERT_TRUE(pty.Send("2"));
   }
-  ASSERT_TRUE(pty.WaitForOutput(EnterAlternate, StartSeconds)) << "no block screen";
+  ASSERT_TRUE(pty.WaitForOutput(BlockScreen, StartSeconds)) << "no block screen";
   ASSERT_TRUE(pty.Send("x"));
   const std::optional<int> status = pty.WaitForExit(EndSeconds);
   ASSERT_TRUE(status.has_value()) << "still running after the key stop";
@@ -454,7 +454,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {std::string(XtermSgr) + Vt340Da1},
                   false,
                   Tier::TrueColor},
-        ColorCase{"Mlterm", "mlterm", None, None, FullRound, {MltermAnswer}, false, Tier::Ansi16},
+        // mlterm reports the colour it was given as a 256-colour entry, whatever TERM says.
+        ColorCase{
+            "Mlterm", "mlterm", None, None, FullRound, {MltermAnswer}, false, Tier::Indexed256},
+        ColorCase{"MltermAsXterm",
+                  "xterm",
+                  None,
+                  None,
+                  FullRound,
+                  {MltermAnswer},
+                  false,
+                  Tier::Indexed256},
         ColorCase{"KeyAmidKitty",
                   "xterm-kitty",
                   None,

@@ -171,6 +171,33 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"kitty's answer cut off in its terminator", "\x1b_Gi=31;OK\x1b",
                   "\x1b_Gi=31;OK\x1b", false, false}));
 
+// The colour that the SGR report holds: 24 bits in any of the forms terminals use, or a 256-colour
+// entry (mlterm's reply), which tells that the terminal takes those codes; neither where the
+// request failed, where nothing is reported, or where only another colour form stands.
+TEST(TerminalReplies, TheReportedColourTellsTheForm) {
+  const struct {
+    const char* name;
+    std::string reply;
+    bool trueColorShown;
+    bool indexedColorShown;
+  } table[] = {
+      {"xterm", XtermRqss, true, false},
+      {"kitty", KittyRqss, true, false},
+      {"mlterm", "\x1bP1$r0;38;5;16m\x1b\\", false, true},
+      {"the colon form of 256 colours", "\x1bP1$r0;38:5:16m\x1b\\", false, true},
+      {"xterm.js", "\x1bP1$r0m\x1b\\", false, false},
+      {"a 256-colour background only", "\x1bP1$r0;48;5;16m\x1b\\", false, false},
+      {"the 16-colour form", "\x1bP1$r0;30m\x1b\\", false, false},
+      {"invalid request", "\x1bP0$r0;38;5;16m\x1b\\", false, false},
+  };
+  for (const auto& row : table) {
+    const ReplyScan scan = ScanReplies(row.reply + ShortDa1);
+    EXPECT_EQ(scan.trueColorShown, row.trueColorShown) << row.name;
+    EXPECT_EQ(scan.indexedColorShown, row.indexedColorShown) << row.name;
+    EXPECT_EQ(Visible(scan.keyBytes), "") << row.name;
+  }
+}
+
 // The replies may come in pieces, and what has come so far is read again after every piece: at
 // every cut, the complete replies are gone and everything else, a reply's first part included,
 // stays as it came; each reply counts only once it is whole.
@@ -212,6 +239,7 @@ TEST(TerminalReplies, EveryCutLeavesThePartOfAReplyAsItCame) {
       EXPECT_EQ(Visible(scan.keyBytes), Visible(expectedKeys))
           << Visible(whole) << " cut at " << cut;
       EXPECT_EQ(scan.trueColorShown, expected.trueColorShown) << "cut at " << cut;
+      EXPECT_EQ(scan.indexedColorShown, expected.indexedColorShown) << "cut at " << cut;
       EXPECT_EQ(scan.sentinelSeen, expected.sentinelSeen) << "cut at " << cut;
       EXPECT_EQ(scan.images.kittyAnswered, expected.images.kittyAnswered) << "cut at " << cut;
       EXPECT_EQ(scan.images.reportedCell, expected.images.reportedCell) << "cut at " << cut;
