@@ -186,6 +186,8 @@ TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view, GlyphTable
   renderer_->SetImages(images_, pixelGlyphs);
   renderer_->SetRefreshTrailer(StatusRequest);
   renderer_->SetBackgroundErase(ErasesFillWithBackground(multiplexer));
+  renderer_->SetDefaultBackground(scan.defaultBackground);
+  MirrorDefaultBackground(renderer_->BackgroundRestore());
 }
 
 // The round of questions at start, where anything is to be asked; nothing answered otherwise.

@@ -36,6 +36,8 @@ constexpr char32_t LowerHalf = U'\u2584';
 constexpr char32_t FullBlock = U'\u2588';
 constexpr char32_t LeftHalf = U'\u258C';
 constexpr char32_t RightHalf = U'\u2590';
+// OSC 11: the terminal's default background, which also fills its border, set to the VGA's black.
+constexpr std::string_view BlackBackground = "\x1b]11;rgb:0000/0000/0000\x1b\\";
 
 constexpr Look MakeLook(char32_t glyph, int ink, int paper, int blink) {
   return static_cast<Look>(glyph) | (static_cast<Look>(ink) << 21) |
@@ -787,6 +789,10 @@ void TerminalRenderer::PaintCell(int row, int column) {
 // as showing black blanks. Elsewhere (GNU screen) the erase leaves the default colours, and every
 // cell outside the picture is written as a black blank; the picture's own are all painted.
 void TerminalRenderer::ClearTerminal() {
+  if (!backgroundRestore_.empty()) {
+    EmitText(BlackBackground);
+    backgroundBlack_ = true;
+  }
   Scratch s;
   if (erasesFill_) {
     s.Put("\x1b[0;");
@@ -892,6 +898,13 @@ int64_t TerminalRenderer::PixelPicturePixels() const {
     return VgaPixels;
   }
   return int64_t{pixels_.Placement().width} * pixels_.Placement().height;
+}
+
+void TerminalRenderer::SetDefaultBackground(std::string_view name) {
+  backgroundRestore_.clear();
+  if (!name.empty()) {
+    backgroundRestore_ = "\x1b]11;" + std::string(name) + "\x1b\\";
+  }
 }
 
 void TerminalRenderer::SetImages(const ImageSupport& images, GlyphTable glyphs) {
@@ -1007,6 +1020,10 @@ std::string TerminalRenderer::Close() {
   if (picturesShown_) {
     EmitText(pixels_.ClearingBytes());
     picturesShown_ = false;
+  }
+  if (backgroundBlack_) {
+    EmitText(backgroundRestore_);
+    backgroundBlack_ = false;
   }
   if (onAlternate_) {
     EmitText("\x1b[?1049l");

@@ -80,6 +80,14 @@ class TerminalRenderer {
     return picturesShown_ ? pixels_.Protocol() : ImageProtocol::None;
   }
 
+  // The terminal's default background as it named it (OSC 11), or empty where it is not known:
+  // where it is, every repaint sets the default background to black, so that the border and
+  // padding around the cells are black too, and Close sets it back to this one.
+  void SetDefaultBackground(std::string_view name);
+  // The bytes that set the default background back, for a restore from a signal handler; empty
+  // where it is never changed.
+  const std::string& BackgroundRestore() const { return backgroundRestore_; }
+
   // Whether runs of blanks may be erased (the terminal fills erased cells with the current
   // background colour; see ErasesFillWithBackground) or must be written cell by cell.
   void SetBackgroundErase(bool fills) { erasesFill_ = fills; }
@@ -193,6 +201,8 @@ class TerminalRenderer {
   std::string out_;
   std::string trailer_;
   bool erasesFill_ = true;
+  std::string backgroundRestore_;
+  bool backgroundBlack_ = false;  // the terminal's default background is black now
   PixelPainter pixels_;
   CellPixels cell_{};
   PixelSize imageLimit_{};

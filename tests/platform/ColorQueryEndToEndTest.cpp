@@ -29,7 +29,7 @@ namespace {
 const std::string KittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 const std::string CellQuery = "\x1b[16t\x1b[?2;4;0S";
 const std::string ColorQuestions = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
-const std::string Da1Query = "\x1b[c";
+const std::string Da1Query = "\x1b]11;?\x1b\\\x1b[c";  // the default background, then DA1
 const std::string FullRound = KittyQuery + CellQuery + ColorQuestions + Da1Query;
 // Where kitty's query may not go (tmux).
 const std::string RoundWithoutKitty = CellQuery + ColorQuestions + Da1Query;
@@ -58,6 +58,9 @@ constexpr double AnsweredMenuSeconds = 0.09;
 // and the device attributes that close the round.
 constexpr char XtermSgr[] = "\x1bP1$r0;38:2::1:2:3m\x1b\\";
 constexpr char XtermDa1[] = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+// xterm's default background, as it answers OSC 11; and what the demo sets while it shows.
+constexpr char XtermBackground[] = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+constexpr std::string_view BlackBackground = "\x1b]11;rgb:0000/0000/0000\x1b\\";
 constexpr char KittySgr[] = "\x1bP1$r38:2:1:2:3m\x1b\\";
 constexpr char KittyDa1[] = "\x1b[?62;c";
 constexpr char XtermJsSgr[] = "\x1bP1$r0m\x1b\\";
@@ -306,6 +309,18 @@ TEST_P(ColorTier, DrawsInTheTierTheTerminalEarned) {
   ExpectTerminalGivenBack(pty);
   ExpectTier(pty.Output(), queryEnd, c.tier);
   ExpectOnlyTheMenu(pty.Output());
+  // Where the terminal named its default background, it is black while the demo shows and named
+  // again before the normal screen comes back; elsewhere it is never touched.
+  const bool backgroundNamed = std::any_of(c.answer.begin(), c.answer.end(), [](const auto& piece) {
+    return piece.find(XtermBackground) != std::string::npos;
+  });
+  const size_t black = pty.Output().find(BlackBackground);
+  EXPECT_EQ(black != std::string::npos, backgroundNamed);
+  if (backgroundNamed) {
+    const size_t named = pty.Output().rfind(XtermBackground);
+    EXPECT_GT(named, black);
+    EXPECT_LT(named, pty.Output().rfind("\x1b[?1049l"));
+  }
 }
 
 const std::vector<std::string> None;
@@ -330,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                   None,
                   None,
                   FullRound,
-                  {std::string(XtermSgr) + XtermDa1},
+                  {std::string(XtermSgr) + XtermBackground + XtermDa1},
                   false,
                   Tier::TrueColor},
         ColorCase{"Kitty",

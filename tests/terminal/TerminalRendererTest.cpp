@@ -175,6 +175,28 @@ TEST(TerminalRenderer, FullScreenChangeOnTheAlternateScreen) {
   EXPECT_EQ(terminal.At(1, 1).paper.vga, 0);
 }
 
+// Where the terminal named its default background, every repaint sets it black, so that the
+// window's border is black too, and Close names the terminal's own again before the normal
+// screen comes back; where it did not, the default background is never touched.
+TEST(TerminalRenderer, TheDefaultBackgroundIsBlackWhileTheDemoShows) {
+  const std::string black = "\x1b]11;rgb:0000/0000/0000\x1b\\";
+  const std::string own = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 50});
+  renderer->SetDefaultBackground("rgb:ffff/ffff/ffff");
+  EXPECT_EQ(renderer->BackgroundRestore(), own);
+  TextScreen screen;
+  EXPECT_EQ(Refresh(screen),
+            SyncBegin + "\x1b[?1049h" + black + "\x1b[0;40m\x1b[H\x1b[2J\x1b[?25h" + SyncEnd);
+  renderer->Repaint({80, 50});
+  EXPECT_TRUE(Contains(Refresh(BlockScreen(0x11)), black)) << "again after a stop or a resize";
+  EXPECT_EQ(renderer->Close(), own + "\x1b[?1049l\x1b[0m\x1b[?25h");
+
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 50});
+  EXPECT_EQ(renderer->BackgroundRestore(), "");
+  const std::string bytes = Refresh(screen) + renderer->Close();
+  EXPECT_FALSE(Contains(bytes, "\x1b]11;"));
+}
+
 // Ending in the 25-row mode, the renderer writes its text onto the normal screen as the shell
 // left it: at the top left in its own colours, the rest in the terminal's defaults, the cursor at
 // the print position. A renderer that never refreshed leaves no screen it never entered.
