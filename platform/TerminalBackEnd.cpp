@@ -202,11 +202,13 @@ TerminalBackEnd::TerminalBackEnd(ColorChoice colors, ViewChoice view, GlyphTable
   if (askImages) {
     images_ = DecideImageSupport(scan.images, WindowCellPixels());
   }
-  const ColorReplies replies{scan.trueColorShown};
+  const ColorReplies replies{scan.trueColorShown, scan.indexedColorShown};
   renderer_.emplace(DecideColorMode(colors, environment, replies), Size(), view);
   renderer_->SetImages(images_, pixelGlyphs);
   renderer_->SetRefreshTrailer(StatusRequest);
   renderer_->SetBackgroundErase(ErasesFillWithBackground(multiplexer));
+  renderer_->SetDefaultBackground(scan.defaultBackground);
+  MirrorDefaultBackground(renderer_->BackgroundRestore());
 }
 
 // The round of questions at start, where anything is to be asked; nothing answered otherwise.

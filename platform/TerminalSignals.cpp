@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdlib>
@@ -65,6 +66,8 @@ volatile sig_atomic_t terminalGone = 0;
 volatile sig_atomic_t onAlternateScreen = 0;
 volatile sig_atomic_t kittyImagesShown = 0;
 const std::string_view KittyDeletion = KittyDeleteAll();
+char backgroundRestore[64] = {};
+volatile sig_atomic_t backgroundRestoreLength = 0;
 volatile sig_atomic_t repaintRequested = 0;
 volatile sig_atomic_t continues = 0;  // SIGCONTs handled so far
 termios foundModes{};
@@ -107,6 +110,7 @@ void Restore() {
     if (kittyImagesShown != 0) {
       WriteFromHandler(fd, KittyDeletion.data(), KittyDeletion.size());
     }
+    WriteFromHandler(fd, backgroundRestore, static_cast<size_t>(backgroundRestoreLength));
     if (onAlternateScreen) {
       WriteFromHandler(fd, RestoreAlternate, sizeof RestoreAlternate - 1);
     } else {
@@ -239,6 +243,13 @@ void RemoveTerminalSignals() {
 void MirrorAlternateScreen(bool onAlternate) { onAlternateScreen = onAlternate ? 1 : 0; }
 
 void MirrorKittyImages(bool shown) { kittyImagesShown = shown ? 1 : 0; }
+
+void MirrorDefaultBackground(std::string_view restore) {
+  backgroundRestoreLength = 0;
+  const size_t length = restore.size() < sizeof backgroundRestore ? restore.size() : 0;
+  std::copy_n(restore.begin(), length, backgroundRestore);
+  backgroundRestoreLength = static_cast<sig_atomic_t>(length);
+}
 
 void ForgetTerminal() { terminalGone = 1; }
 

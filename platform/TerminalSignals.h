@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <string_view>
+
 struct TerminalModes {
   int fd = -1;         // the terminal the demo took over
   termios found{};     // its modes when the demo started, restored on every way out
@@ -30,6 +32,10 @@ void MirrorAlternateScreen(bool onAlternate);
 // Whether kitty images of the pixel view may stand on the terminal, so that a restore from a
 // handler deletes them.
 void MirrorKittyImages(bool shown);
+
+// The bytes that set the terminal's default background back to its own (empty: never changed),
+// which a restore from a handler writes; at most 63 bytes are kept.
+void MirrorDefaultBackground(std::string_view restore);
 
 // The terminal has gone away (or stalled for good): the handlers no longer write to it.
 void ForgetTerminal();

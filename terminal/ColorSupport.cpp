@@ -29,7 +29,9 @@ ColorMode DecideColorMode(ColorChoice choice, const ColorEnvironment& environmen
   if (EnvironmentDeclaresTrueColor(environment) || replies.trueColorShown) {
     return ColorMode::TrueColor;
   }
-  if (environment.term.find("256color") != std::string::npos) {
+  // A terminal that reports the colour it was given as a 256-colour entry takes those codes,
+  // whatever its TERM says (mlterm names itself xterm).
+  if (replies.indexedColorShown || environment.term.find("256color") != std::string::npos) {
     return ColorMode::Indexed256;
   }
   return ColorMode::Ansi16;

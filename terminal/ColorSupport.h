@@ -30,7 +30,8 @@ struct MultiplexerEnvironment {
 
 // What the terminal answered to the colour query (see TerminalReplies.h).
 struct ColorReplies {
-  bool trueColorShown = false;  // it reported back the 24-bit colour it was given
+  bool trueColorShown = false;     // it reported back the 24-bit colour it was given
+  bool indexedColorShown = false;  // it reported the colour in the 256-colour form (38;5;N)
 };
 
 // "auto", "24bit", "256" or "16"; empty for anything else.
@@ -45,7 +46,8 @@ bool EnvironmentDeclaresTrueColor(const ColorEnvironment& environment);
 bool ColorQueryWanted(ColorChoice choice, const ColorEnvironment& environment);
 
 // The colour mode: the user's choice when there is one; else 24-bit when the environment or the
-// replies show it, 256 when TERM names a 256-colour terminal, and the 16 theme colours otherwise.
+// replies show it, 256 when the reply shows the 256-colour form or TERM names a 256-colour
+// terminal, and the 16 theme colours otherwise.
 ColorMode DecideColorMode(ColorChoice choice, const ColorEnvironment& environment,
                           const ColorReplies& replies);
 

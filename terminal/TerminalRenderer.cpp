@@ -36,6 +36,8 @@ constexpr char32_t LowerHalf = U'\u2584';
 constexpr char32_t FullBlock = U'\u2588';
 constexpr char32_t LeftHalf = U'\u258C';
 constexpr char32_t RightHalf = U'\u2590';
+// OSC 11: the terminal's default background, which also fills its border, set to the VGA's black.
+constexpr std::string_view BlackBackground = "\x1b]11;rgb:0000/0000/0000\x1b\\";
 
 constexpr Look MakeLook(char32_t glyph, int ink, int paper, int blink) {
   return static_cast<Look>(glyph) | (static_cast<Look>(ink) << 21) |
@@ -472,8 +474,8 @@ void TerminalRenderer::AdvanceCursor(int column) {
 }
 
 // Writes the cells of the picture whose wanted look differs from the shown one.
-// On the normal screen, the changed cells in the order they are read. On the alternate screen,
-// every changed cell grouped by colour, which wins where the changes are runs apart from each
+// In the 25-row mode, the changed cells in the order they are read. In the 50-row mode, every
+// changed cell grouped by colour, which wins where the changes are runs apart from each
 // other (the box dance), most of all in the 256-colour and 24-bit tiers, whose colour changes are
 // long. In the half-block view every cell carries two colours, so there are many more pens and
 // the colour order cuts a picture into short pieces: there it is weighed against the pictures
@@ -482,7 +484,7 @@ void TerminalRenderer::AdvanceCursor(int column) {
 // bytes there in 16 colours; in the other views it came out at most 0.1 % shorter over a whole
 // run, for twice the work at every refresh.
 void TerminalRenderer::PaintChanges() {
-  if (!onAlternate_) {
+  if (ShowsTextMode()) {
     for (int row = 0; row < layout_.rowsShown; ++row) {
       PaintRow(row, false);
     }
@@ -781,21 +783,76 @@ void TerminalRenderer::PaintCell(int row, int column) {
   AdvanceCursor(layout_.columnOffset + column + 1);
 }
 
+// Clears the whole window to the VGA's black, as a monitor shows around its picture, whatever
+// the terminal's own background (white in xterm's, urxvt's and mlterm's default theme): an erase
+// in black paper where the terminal erases in the current colour, the picture's cells then taken
+// as showing black blanks. Elsewhere (GNU screen) the erase leaves the default colours, and every
+// cell outside the picture is written as a black blank; the picture's own are all painted.
 void TerminalRenderer::ClearTerminal() {
-  EmitText("\x1b[m\x1b[H\x1b[2J");
-  sgr_ = SgrState{-1, -1, 0};
+  if (!backgroundRestore_.empty()) {
+    EmitText(BlackBackground);
+    backgroundBlack_ = true;
+  }
+  Scratch s;
+  if (erasesFill_) {
+    s.Put("\x1b[0;");
+    PutColor(s, colorMode_, 0, true);
+    s.Put("m\x1b[H\x1b[2J");
+    sgr_ = SgrState{-1, 0, 0};
+  } else {
+    s.Put("\x1b[m\x1b[H\x1b[2J");
+    sgr_ = SgrState{-1, -1, 0};
+  }
+  Emit(s);
   cursor_ = CursorState{true, false, 1, 1};
-  shown_.fill(UnknownLook);
+  shown_.fill(erasesFill_ ? BlankLook(0) : UnknownLook);
   freshFromRow_ = 0;
   noticeShown_ = false;
+  if (!erasesFill_) {
+    PaintMargins();
+  }
+}
+
+// Writes a black blank into every terminal cell outside the picture's (in the pixel view, the
+// notice, every cell: what they show goes over it), row by row.
+void TerminalRenderer::PaintMargins() {
+  const bool wholeRows = layout_.view == View::Pixel || layout_.view == View::Notice;
+  for (int row = 1; row <= size_.rows; ++row) {
+    const bool pictureRow =
+        !wholeRows && row > layout_.rowOffset && row <= layout_.rowOffset + layout_.rowsShown;
+    const int pictureStart = pictureRow ? layout_.columnOffset + 1 : size_.columns + 1;
+    const int pictureEnd = pictureRow ? layout_.columnOffset + layout_.columnsShown : size_.columns;
+    PaintBlackColumns(row, 1, pictureStart);
+    PaintBlackColumns(row, pictureEnd + 1, size_.columns + 1);
+  }
+}
+
+// Writes black blanks into terminal `row` from `column` up to, not including, `end`.
+void TerminalRenderer::PaintBlackColumns(int row, int column, int end) {
+  if (column >= end) {
+    return;
+  }
+  Scratch s;
+  PutMove(s, row, column);
+  PutSgr(s, sgr_, -1, 0, -1);
+  Emit(s);
+  out_.append(static_cast<size_t>(end - column), ' ');
+  AdvanceCursor(end - 1);
 }
 
 // The notice at the top left, each of its lines ending in a line break, so that what comes after
 // it (the report of why the demo stopped, the shell's prompt) starts on a line of its own. Lines
 // that would scroll the screen are left out.
-void TerminalRenderer::PaintNotice() {
+void TerminalRenderer::PaintNotice(bool onBlack) {
   const std::vector<std::string> lines = TooSmallNotice(size_);
   const size_t room = static_cast<size_t>(std::max<int>(size_.rows - 1, 0));
+  Scratch s;
+  PutMove(s, 1, 1);
+  if (onBlack) {
+    // Light grey on the black around it, as the console writes its text.
+    PutSgr(s, sgr_, 7, 0, 0);
+  }
+  Emit(s);
   for (size_t k = 0; k < std::min(lines.size(), room); ++k) {
     out_ += lines[k];
     out_ += "\r\n";
@@ -843,6 +900,13 @@ int64_t TerminalRenderer::PixelPicturePixels() const {
   return int64_t{pixels_.Placement().width} * pixels_.Placement().height;
 }
 
+void TerminalRenderer::SetDefaultBackground(std::string_view name) {
+  backgroundRestore_.clear();
+  if (!name.empty()) {
+    backgroundRestore_ = "\x1b]11;" + std::string(name) + "\x1b\\";
+  }
+}
+
 void TerminalRenderer::SetImages(const ImageSupport& images, GlyphTable glyphs) {
   pixels_.Configure(images.protocol, glyphs);
   cell_ = images.cell;
@@ -875,29 +939,32 @@ void TerminalRenderer::ChooseLayout(const TextScreen& screen) {
   computedValid_ = false;
 }
 
+// Both modes stand on the alternate screen, so that the whole window is the demo's to paint
+// black and the normal screen stays as the shell left it until Close.
 std::string_view TerminalRenderer::Refresh(const TextScreen& screen, size_t budgetBytes) {
   out_.clear();
   showsAll_ = true;
-  const bool wantAlternate = screen.rows == BlockRows;
+  printRow_ = screen.printRow;
+  printColumn_ = screen.printColumn;
   EmitText("\x1b[?2026h");
   const size_t emptyLength = out_.size();
 
-  if (screen.rows != layoutRows_ || wantAlternate != onAlternate_) {
+  if (screen.rows != layoutRows_ || !onAlternate_) {
     repaint_ = true;
   }
   if (repaint_) {
     LeavePixelView();
   }
-  if (wantAlternate != onAlternate_) {
-    EmitText(wantAlternate ? "\x1b[?1049h" : "\x1b[?1049l");
-    onAlternate_ = wantAlternate;
+  if (!onAlternate_) {
+    EmitText("\x1b[?1049h");
+    onAlternate_ = true;
   }
   if (repaint_) {
     ChooseLayout(screen);
     ClearTerminal();
-    // The cursor: hidden on the alternate screen, shown at the print position on the normal one
+    // The cursor: hidden in the 50-row mode, shown at the print position in the 25-row mode
     // (said again at every repaint, since a stop or another program may have changed it).
-    EmitText(onAlternate_ ? "\x1b[?25l" : "\x1b[?25h");
+    EmitText(ShowsTextMode() ? "\x1b[?25h" : "\x1b[?25l");
     repaint_ = false;
   }
 
@@ -908,7 +975,7 @@ std::string_view TerminalRenderer::Refresh(const TextScreen& screen, size_t budg
     cursor_.known = false;
   } else if (layout_.view == View::Notice) {
     if (!noticeShown_) {
-      PaintNotice();
+      PaintNotice(true);
     }
   } else {
     ComputeWanted(screen);
@@ -918,15 +985,8 @@ std::string_view TerminalRenderer::Refresh(const TextScreen& screen, size_t budg
     } else {
       PaintWithin(budgetBytes);
     }
-    if (!onAlternate_) {
-      const int row = std::min<int>(screen.printRow, layout_.rowsShown);
-      const int column = std::min<int>(screen.printColumn, ScreenColumns);
-      if (!(cursor_.known && !cursor_.pendingWrap && cursor_.row == row &&
-            cursor_.column == column)) {
-        Scratch s;
-        PutMove(s, row, column);
-        Emit(s);
-      }
+    if (ShowsTextMode()) {
+      PutCursorAtPrintPosition();
     }
   }
 
@@ -939,18 +999,53 @@ std::string_view TerminalRenderer::Refresh(const TextScreen& screen, size_t budg
   return std::string_view(out_);
 }
 
+// The cursor to the print position of the 25-row mode, where it does not stand already.
+void TerminalRenderer::PutCursorAtPrintPosition() {
+  const int row = std::min<int>(printRow_, layout_.rowsShown);
+  const int column = std::min<int>(printColumn_, ScreenColumns);
+  if (!CursorStandsAt(row, column)) {
+    Scratch s;
+    PutMove(s, row, column);
+    Emit(s);
+  }
+}
+
+// Leaving the alternate screen brings back the normal one as the shell left it. Where the demo
+// ends in the 25-row mode (the end screen, a report or the notice after it), that text is
+// written onto the normal screen at its top left, in its own colours, the rest of the screen in
+// the terminal's default colours, so that it stays for the viewer with the shell's prompt after
+// it.
 std::string TerminalRenderer::Close() {
-  std::string out;
+  out_.clear();
   if (picturesShown_) {
-    out += pixels_.ClearingBytes();
+    EmitText(pixels_.ClearingBytes());
     picturesShown_ = false;
   }
+  if (backgroundBlack_) {
+    EmitText(backgroundRestore_);
+    backgroundBlack_ = false;
+  }
   if (onAlternate_) {
-    out += "\x1b[?1049l";
+    EmitText("\x1b[?1049l");
     onAlternate_ = false;
     repaint_ = true;
+    if (ShowsTextMode() && layout_.view != View::Pixel) {
+      EmitText("\x1b[m\x1b[H\x1b[2J");
+      sgr_ = SgrState{-1, -1, 0};
+      cursor_ = CursorState{true, false, 1, 1};
+      shown_.fill(UnknownLook);
+      freshFromRow_ = 0;
+      if (layout_.view == View::Notice) {
+        PaintNotice(false);
+      } else {
+        PaintChanges();
+        PutCursorAtPrintPosition();
+      }
+    }
   }
-  out += "\x1b[0m\x1b[?25h";
+  EmitText("\x1b[0m\x1b[?25h");
   sgr_ = SgrState{};
+  std::string out = out_;
+  out_.clear();
   return out;
 }

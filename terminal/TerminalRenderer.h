@@ -1,8 +1,8 @@
-// Turns the emulated text screen into the bytes that make a Unix terminal show it: the 25-row
-// mode at the top left of the normal screen, the 50-row mode on the alternate screen in the view
-// that the terminal's size and the user's choice give, only the cells that changed since the
-// last refresh, each refresh as one piece of output. A renderer keeps what its terminal shows
-// and does no I/O itself: screens in, bytes out.
+// Turns the emulated text screen into the bytes that make a Unix terminal show it, on the
+// alternate screen with every cell outside the picture black: the 25-row mode at the top left,
+// the 50-row mode in the view that the terminal's size and the user's choice give; only the
+// cells that changed since the last refresh, each refresh as one piece of output. A renderer keeps
+// what its terminal shows and does no I/O itself: screens in, bytes out.
 #pragma once
 
 #include <array>
@@ -43,8 +43,9 @@ class TerminalRenderer {
   // Whether the last refresh brought the whole terminal to its screen, not only the first rows.
   bool ShowsAll() const { return showsAll_; }
 
-  // The bytes that give the terminal back after the last refresh: the normal screen, the cursor
-  // shown at the print position of the 25-row mode, the attributes reset.
+  // The bytes that give the terminal back after the last refresh: the normal screen, with the
+  // 25-row mode's text written at its top left where the demo ended in that mode, the cursor
+  // shown at its print position, the attributes reset.
   std::string Close();
 
   // Whether the terminal shows the alternate screen after the bytes given out so far.
@@ -78,6 +79,14 @@ class TerminalRenderer {
   ImageProtocol PicturesShownIn() const {
     return picturesShown_ ? pixels_.Protocol() : ImageProtocol::None;
   }
+
+  // The terminal's default background as it named it (OSC 11), or empty where it is not known:
+  // where it is, every repaint sets the default background to black, so that the border and
+  // padding around the cells are black too, and Close sets it back to this one.
+  void SetDefaultBackground(std::string_view name);
+  // The bytes that set the default background back, for a restore from a signal handler; empty
+  // where it is never changed.
+  const std::string& BackgroundRestore() const { return backgroundRestore_; }
 
   // Whether runs of blanks may be erased (the terminal fills erased cells with the current
   // background colour; see ErasesFillWithBackground) or must be written cell by cell.
@@ -144,7 +153,12 @@ class TerminalRenderer {
   bool PutGapRewrite(Scratch& s, SgrState& sgr, int row, int gapStart, int column) const;
   void PaintCell(int row, int column);
   void ClearTerminal();
-  void PaintNotice();
+  void PaintMargins();
+  void PaintBlackColumns(int row, int column, int end);
+  void PaintNotice(bool onBlack);
+  void PutCursorAtPrintPosition();
+  // Whether the terminal shows the 25-row mode, the text of the menu and the end screen.
+  bool ShowsTextMode() const { return layoutRows_ != BlockRows; }
   void LeavePixelView();
   void ChooseLayout(const TextScreen& screen);
   void PaintWithin(size_t budgetBytes);
@@ -162,6 +176,8 @@ class TerminalRenderer {
   bool repaint_ = true;       // the next refresh clears and paints everything
   bool noticeShown_ = false;  // the too-small notice stands on the screen
   int16_t layoutRows_ = 0;    // the emulated mode the shown looks belong to
+  int16_t printRow_ = 1;      // the print position of the last screen refreshed
+  int16_t printColumn_ = 1;
   int freshFromRow_ = 0;  // from this picture row down the terminal is as the last clear left it
   int resumeRow_ = 0;     // the picture row a refresh cut by its budget stopped at
   Layout layout_{};
@@ -185,6 +201,8 @@ class TerminalRenderer {
   std::string out_;
   std::string trailer_;
   bool erasesFill_ = true;
+  std::string backgroundRestore_;
+  bool backgroundBlack_ = false;  // the terminal's default background is black now
   PixelPainter pixels_;
   CellPixels cell_{};
   PixelSize imageLimit_{};

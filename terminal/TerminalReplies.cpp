@@ -22,6 +22,10 @@ constexpr std::string_view GraphicsReplyStart = "\x1b[?";
 constexpr int SixelGeometryItem = 2;
 constexpr std::string_view ColorQueries = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 constexpr std::string_view DeviceAttributesQuery = "\x1b[c";
+// OSC 11 asked for the default background, answered OSC 11 ; colour, ended by ST or BEL.
+constexpr std::string_view BackgroundQuery = "\x1b]11;?\x1b\\";
+constexpr std::string_view BackgroundReplyStart = "\x1b]11;";
+constexpr size_t LongestColourName = 40;
 
 // The device attribute that stands for sixel graphics in a DA1 reply.
 constexpr int SixelAttribute = 4;
@@ -35,11 +39,17 @@ constexpr int FirstClassWithAttributes = 62;
 constexpr std::array<std::string_view, 3> TrueColorForms = {"38:2::1:2:3", "38:2:1:2:3",
                                                             "38;2;1;2;3"};
 
-bool ShowsTrueColor(std::string_view body) {
+// A terminal of 256 colours reports the entry it made of 1, 2, 3 (mlterm: "0;38;5;16"), in the
+// semicolon or the colon form.
+constexpr std::array<std::string_view, 2> IndexedColorForms = {"38;5;", "38:5:"};
+
+// Whether the body of a valid DECRQSS reply ("1$r" and the SGR parameters) holds one of `forms`.
+template <size_t Count>
+bool ReportsColorForm(std::string_view body, const std::array<std::string_view, Count>& forms) {
   if (!body.starts_with("1$r")) {
     return false;
   }
-  for (const std::string_view form : TrueColorForms) {
+  for (const std::string_view form : forms) {
     if (body.find(form) != std::string_view::npos) {
       return true;
     }
@@ -150,12 +160,44 @@ size_t TakeControlString(std::string_view rest, ReplyScan& scan) {
   }
   const std::string_view body = rest.substr(2, end - 2);
   if (rest[1] == 'P') {
-    scan.trueColorShown = scan.trueColorShown || ShowsTrueColor(body);
+    scan.trueColorShown = scan.trueColorShown || ReportsColorForm(body, TrueColorForms);
+    scan.indexedColorShown = scan.indexedColorShown || ReportsColorForm(body, IndexedColorForms);
   } else {
     // Any other answer to this id (ENOENT, EINVAL and the like) is a no.
     scan.images.kittyAnswered = scan.images.kittyAnswered || body == KittyAnswerOk;
   }
   return end + StringTerminator.size();
+}
+
+// Whether `name` can be a colour as terminals name them ("rgb:ffff/ffff/ffff", "#1d1f21"), so
+// that it may be sent back as it came.
+bool IsColourName(std::string_view name) {
+  if (name.empty() || name.size() > LongestColourName) {
+    return false;
+  }
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' || c == '/' ||
+           c == '#' || c == '.';
+  });
+}
+
+// Takes an operating system command (OSC) at the front of `rest` into `scan`: the default
+// background's answer; any other is passed over. Its length, or 0 when it is cut off.
+size_t TakeOperatingSystemCommand(std::string_view rest, ReplyScan& scan) {
+  const size_t bell = rest.find('\a');
+  const size_t terminator = rest.find(StringTerminator);
+  const size_t end = std::min(bell, terminator);
+  if (end == std::string_view::npos) {
+    return 0;
+  }
+  if (rest.starts_with(BackgroundReplyStart)) {
+    const std::string_view name =
+        rest.substr(BackgroundReplyStart.size(), end - BackgroundReplyStart.size());
+    if (IsColourName(name)) {
+      scan.defaultBackground = std::string(name);
+    }
+  }
+  return end + (end == bell ? 1 : StringTerminator.size());
 }
 
 // The Linux console shows the text of a control string it does not know (an APC) on the screen,
@@ -182,6 +224,7 @@ std::string StartQuery(bool askColors, bool askImages, bool askKitty) {
   if (askColors) {
     query += ColorQueries;
   }
+  query += BackgroundQuery;
   query += DeviceAttributesQuery;
   return query;
 }
@@ -193,6 +236,15 @@ ReplyScan ScanReplies(std::string_view bytes) {
     const std::string_view rest = bytes.substr(i);
     if (rest.starts_with("\x1bP") || rest.starts_with("\x1b_")) {
       const size_t length = TakeControlString(rest, scan);
+      if (length == 0) {
+        scan.keyBytes += rest;  // cut off: the rest may still come
+        break;
+      }
+      i += length;
+      continue;
+    }
+    if (rest.starts_with("\x1b]")) {
+      const size_t length = TakeOperatingSystemCommand(rest, scan);
       if (length == 0) {
         scan.keyBytes += rest;  // cut off: the rest may still come
         break;

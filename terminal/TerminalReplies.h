@@ -16,14 +16,20 @@
 // which a terminal that keeps 24-bit colours reports with the same colour, and resets the
 // attributes. Images: the kitty graphics query where `askKitty` (an APC, which some terminals and
 // multiplexers do not ignore), the size of a cell in pixels (ESC [ 16 t) and the largest sixel
-// image the terminal shows (XTSMGRAPHICS).
+// image the terminal shows (XTSMGRAPHICS). Always: the terminal's default background colour
+// (OSC 11), which the demo sets to black while it shows and back to this one at the end, so that
+// the window's border and padding, which no cell covers, are black too.
 std::string StartQuery(bool askColors, bool askImages, bool askKitty);
 
 struct ReplyScan {
-  std::string keyBytes;         // everything that is no reply, in its order
-  bool sentinelSeen = false;    // the DA1 reply came: no more replies to wait for
-  bool trueColorShown = false;  // the DECRQSS reply holds the colour 1, 2, 3 in 24 bits
-  ImageReplies images{};        // what the DA1, kitty and cell size replies said
+  std::string keyBytes;            // everything that is no reply, in its order
+  bool sentinelSeen = false;       // the DA1 reply came: no more replies to wait for
+  bool trueColorShown = false;     // the DECRQSS reply holds the colour 1, 2, 3 in 24 bits
+  bool indexedColorShown = false;  // it holds a foreground in the 256-colour form instead
+  ImageReplies images{};           // what the DA1, kitty and cell size replies said
+  // The default background as the terminal named it ("rgb:ffff/ffff/ffff"); empty where it did
+  // not answer, or answered with anything but the letters, digits and marks of a colour name.
+  std::string defaultBackground;
 };
 
 // Takes the replies out of `bytes`. A reply cut off at the end stays in `keyBytes`, where the key

@@ -10,6 +10,7 @@
 
 #include "images/KittyGraphics.h"
 #include "terminal/TerminalRenderer.h"
+#include "tools/VtermScreen.h"
 
 namespace {
 
@@ -52,6 +53,30 @@ struct PixelTerminal {
   std::string Refresh(const TextScreen& screen) { return std::string(renderer.Refresh(screen)); }
   TerminalRenderer renderer;
 };
+
+// Around the picture the terminal shows its cells, which must be black as around a monitor's
+// picture, at the first size and after a resize. libvterm shows no sixel images, so there every
+// cell must read as a black blank: no text or colour of the pixel view's own. (It prints the text
+// of kitty's sequences, which it does not know, so kitty is not read this way.)
+TEST(PixelView, TheCellsAroundThePictureAreBlack) {
+  PixelTerminal terminal(ImageProtocol::Sixel);
+  VtermScreen screen(31, 100);
+  screen.Feed(terminal.Refresh(BlockScreen(0x1E)));
+  ASSERT_TRUE(terminal.renderer.InPixelView());
+  screen.Resize(40, 130);
+  terminal.renderer.Repaint({130, 40});
+  screen.Feed(terminal.Refresh(BlockScreen(0x1E)));
+  ASSERT_TRUE(terminal.renderer.InPixelView());
+  int notBlack = 0;
+  for (int row = 1; row <= 40; ++row) {
+    for (int column = 1; column <= 130; ++column) {
+      const VtermCell cell = screen.At(row, column);
+      notBlack +=
+          cell.glyph != U' ' || cell.paper.kind != VtermColorKind::Rgb || cell.paper.vga != 0;
+    }
+  }
+  EXPECT_EQ(notBlack, 0);
+}
 
 TEST(PixelView, ChosenWhereImagesFitAndTheChoiceAllowsIt) {
   struct Case {

@@ -29,7 +29,7 @@ namespace {
 const std::string KittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 const std::string CellQuery = "\x1b[16t\x1b[?2;4;0S";
 const std::string ColorQuestions = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
-const std::string Da1Query = "\x1b[c";
+const std::string Da1Query = "\x1b]11;?\x1b\\\x1b[c";  // the default background, then DA1
 const std::string FullRound = KittyQuery + CellQuery + ColorQuestions + Da1Query;
 // Where kitty's query may not go (tmux).
 const std::string RoundWithoutKitty = CellQuery + ColorQuestions + Da1Query;
@@ -40,7 +40,8 @@ const std::string ColorRound = ColorQuestions + Da1Query;
 const std::string NoRound;
 
 constexpr std::string_view Menu = "Enter your choise:";
-constexpr std::string_view EnterAlternate = "\x1b[?1049h";
+// The cursor hidden: the block screen has begun (the menu, on the same screen, shows it).
+constexpr std::string_view BlockScreen = "\x1b[?25l";
 constexpr std::string_view FrameEnd = "\x1b[?2026l";
 constexpr double StartSeconds = 5.0;  // generous for a sanitizer build on a busy machine
 constexpr double EndSeconds = 5.0;
@@ -57,6 +58,9 @@ constexpr double AnsweredMenuSeconds = 0.09;
 // and the device attributes that close the round.
 constexpr char XtermSgr[] = "\x1bP1$r0;38:2::1:2:3m\x1b\\";
 constexpr char XtermDa1[] = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+// xterm's default background, as it answers OSC 11; and what the demo sets while it shows.
+constexpr char XtermBackground[] = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+constexpr std::string_view BlackBackground = "\x1b]11;rgb:0000/0000/0000\x1b\\";
 constexpr char KittySgr[] = "\x1bP1$r38:2:1:2:3m\x1b\\";
 constexpr char KittyDa1[] = "\x1b[?62;c";
 constexpr char XtermJsSgr[] = "\x1bP1$r0m\x1b\\";
@@ -96,7 +100,7 @@ const char* TierName(Tier tier) {
   return "?";
 }
 
-// Black paper, as each tier writes it: what the block screen starts with.
+// Black paper, as each tier writes it: what every screen is cleared with.
 const char* BlackPaper(Tier tier) {
   switch (tier) {
     case Tier::Ansi16: return "40";
@@ -171,8 +175,8 @@ std::optional<Tier> TierOf(const std::string& color) {
   return std::nullopt;
 }
 
-// Every colour drawn with after `from` is of `tier`, and the block screen's black paper is among
-// them in that tier's form.
+// Every colour drawn with after `from` is of `tier`, and the black paper that the screens are
+// cleared with is among them in that tier's form.
 void ExpectTier(const std::string& output, size_t from, Tier tier) {
   const std::vector<std::string> colors = SgrColors(std::string_view(output).substr(from));
   ASSERT_FALSE(colors.empty()) << "no colours drawn";
@@ -187,18 +191,17 @@ void ExpectTier(const std::string& output, size_t from, Tier tier) {
     listed += " " + color;
   }
   EXPECT_TRUE(foreign.empty()) << "expected " << TierName(tier) << ", also drawn with:" << listed;
-  const size_t alternate = output.find(EnterAlternate, from);
-  ASSERT_NE(alternate, std::string::npos) << "no block screen";
-  const std::vector<std::string> onBlocks = SgrColors(std::string_view(output).substr(alternate));
-  EXPECT_NE(std::find(onBlocks.begin(), onBlocks.end(), BlackPaper(tier)), onBlocks.end())
-      << "the block screen has no black paper as " << BlackPaper(tier);
+  ASSERT_NE(output.find(BlockScreen, from), std::string::npos) << "no block screen";
+  EXPECT_NE(std::find(colors.begin(), colors.end(), BlackPaper(tier)), colors.end())
+      << "no black paper as " << BlackPaper(tier);
 }
 
-// The normal screen just before the block screen: the menu once, and nothing else. A reply byte
+// The screen just before the block screen: the menu once, and nothing else. A reply byte
 // taken for a key would print the menu again, and one echoed would stand there as text ("$r",
 // "64;1").
 void ExpectOnlyTheMenu(const std::string& output) {
-  const size_t alternate = output.find(EnterAlternate);
+  // The refresh that clears the screen for the blocks and hides the cursor.
+  const size_t alternate = output.rfind("\x1b[?2026h", output.find(BlockScreen));
   ASSERT_NE(alternate, std::string::npos);
   VtermScreen screen(50, 80);
   screen.Feed(std::string_view(output).substr(0, alternate));
@@ -298,7 +301,7 @@ TEST_P(ColorTier, DrawsInTheTierTheTerminalEarned) {
   if (!c.keyInAnswer) {
     ASSERT_TRUE(pty.Send("2"));
   }
-  ASSERT_TRUE(pty.WaitForOutput(EnterAlternate, StartSeconds)) << "no block screen";
+  ASSERT_TRUE(pty.WaitForOutput(BlockScreen, StartSeconds)) << "no block screen";
   ASSERT_TRUE(pty.Send("x"));
   const std::optional<int> status = pty.WaitForExit(EndSeconds);
   ASSERT_TRUE(status.has_value()) << "still running after the key stop";
@@ -306,6 +309,18 @@ TEST_P(ColorTier, DrawsInTheTierTheTerminalEarned) {
   ExpectTerminalGivenBack(pty);
   ExpectTier(pty.Output(), queryEnd, c.tier);
   ExpectOnlyTheMenu(pty.Output());
+  // Where the terminal named its default background, it is black while the demo shows and named
+  // again before the normal screen comes back; elsewhere it is never touched.
+  const bool backgroundNamed = std::any_of(c.answer.begin(), c.answer.end(), [](const auto& piece) {
+    return piece.find(XtermBackground) != std::string::npos;
+  });
+  const size_t black = pty.Output().find(BlackBackground);
+  EXPECT_EQ(black != std::string::npos, backgroundNamed);
+  if (backgroundNamed) {
+    const size_t named = pty.Output().rfind(XtermBackground);
+    EXPECT_GT(named, black);
+    EXPECT_LT(named, pty.Output().rfind("\x1b[?1049l"));
+  }
 }
 
 const std::vector<std::string> None;
@@ -330,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                   None,
                   None,
                   FullRound,
-                  {std::string(XtermSgr) + XtermDa1},
+                  {std::string(XtermSgr) + XtermBackground + XtermDa1},
                   false,
                   Tier::TrueColor},
         ColorCase{"Kitty",
@@ -454,7 +469,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {std::string(XtermSgr) + Vt340Da1},
                   false,
                   Tier::TrueColor},
-        ColorCase{"Mlterm", "mlterm", None, None, FullRound, {MltermAnswer}, false, Tier::Ansi16},
+        // mlterm reports the colour it was given as a 256-colour entry, whatever TERM says.
+        ColorCase{
+            "Mlterm", "mlterm", None, None, FullRound, {MltermAnswer}, false, Tier::Indexed256},
+        ColorCase{"MltermAsXterm",
+                  "xterm",
+                  None,
+                  None,
+                  FullRound,
+                  {MltermAnswer},
+                  false,
+                  Tier::Indexed256},
         ColorCase{"KeyAmidKitty",
                   "xterm-kitty",
                   None,

@@ -79,11 +79,12 @@ Figures ReadFigures(const std::string& report) {
   return figures;
 }
 
-// The terminal's last picture is the newest frame, whole: its colour above, black below.
+// The terminal's last picture is the newest frame, whole: its colour above, black below. It
+// stands there until the end sets the 25-row mode back, cleared with the cursor shown.
 void ExpectLastFrameShown(const PtyProcess& pty) {
   VtermScreen screen(50, 80);
   const std::string& output = pty.Output();
-  screen.Feed(std::string_view(output).substr(0, output.rfind("\x1b[?1049l")));
+  screen.Feed(std::string_view(output).substr(0, output.rfind("\x1b[2J\x1b[?25h")));
   ASSERT_TRUE(screen.OnAlternateScreen());
   EXPECT_EQ(screen.At(1, 1).paper.vga, FrameColour(Frames - 1));
   EXPECT_EQ(screen.At(10, 79).paper.vga, FrameColour(Frames - 1));

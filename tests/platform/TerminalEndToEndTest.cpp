@@ -34,6 +34,8 @@ namespace {
 
 constexpr char Menu[] = "Enter your choise:";
 constexpr char EnterAlternate[] = "\x1b[?1049h";
+// The cursor hidden: the block screen has begun (the menu stands on the alternate screen too).
+constexpr char BlockScreenShown[] = "\x1b[?25l";
 constexpr char LeaveAlternate[] = "\x1b[?1049l";
 constexpr char HitAnyKey[] = "Hit any key to return to system";
 constexpr double StartSeconds = 5.0;  // generous for a sanitizer build on a busy machine
@@ -162,11 +164,11 @@ std::unique_ptr<PtyProcess> StartAtMenu(const PtyOptions& options = PtyOptions{}
   return pty;
 }
 
-// "2" starts the pictures; the block screen is on the alternate screen.
+// "2" starts the pictures: the block screen, on the alternate screen as the menu was.
 void GoToBlockScreen(PtyProcess& pty) {
   const size_t mark = pty.Output().size();
   ASSERT_TRUE(pty.Send("2"));
-  ASSERT_TRUE(pty.WaitForOutput(EnterAlternate, StartSeconds, mark)) << pty.Output();
+  ASSERT_TRUE(pty.WaitForOutput(BlockScreenShown, StartSeconds, mark)) << pty.Output();
 }
 
 TEST(TerminalEndToEnd, KeyStopShowsTheBlackBlockScreenAndGivesTheTerminalBack) {

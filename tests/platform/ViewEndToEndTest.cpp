@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <utility>
 
 #include "tests/support/Pty.h"
 #include "tools/VtermScreen.h"
@@ -13,22 +14,30 @@ namespace {
 
 constexpr double WaitSeconds = 5.0;  // generous for a sanitizer build on a busy machine
 
-// Waits until a refresh of the block screen has come in whole after `from`.
-bool WaitForBlockFrame(PtyProcess& pty, size_t from) {
-  return pty.WaitFor(
-      [&](const std::string& output) {
-        const size_t alternate = output.find("\x1b[?1049h", from);
-        return alternate != std::string::npos &&
-               output.find("\x1b[?2026l", alternate) != std::string::npos &&
-               output.ends_with("\x1b[?2026l");
-      },
-      WaitSeconds);
+// The guy's stage fills the picture, and all around it is black: whether a terminal cell shows
+// anything but a black blank.
+bool Painted(const VtermScreen& screen, int row, int column) {
+  const VtermCell cell = screen.At(row, column);
+  return cell.glyph != U' ' || cell.ink.vga > 0 || cell.paper.vga != 0;
 }
 
-// The guy's stage fills the picture: whether a terminal cell shows any VGA colour but the
-// terminal's default paper.
-bool Painted(const VtermScreen& screen, int row, int column) {
-  return screen.At(row, column).paper.kind != VtermColorKind::Default;
+// Waits until a refresh of the block screen after `from` (the cursor hidden) has come in whole
+// and shows the picture's corners `first` and `last` painted: the black screen the blocks start
+// with lies before the guy's first frame.
+bool WaitForBlockFrame(PtyProcess& pty, size_t from, int rows, int columns,
+                       std::pair<int, int> first, std::pair<int, int> last) {
+  return pty.WaitFor(
+      [&](const std::string& output) {
+        const size_t blocks = output.find("\x1b[?25l", from);
+        if (blocks == std::string::npos || !output.ends_with("\x1b[?2026l")) {
+          return false;
+        }
+        VtermScreen screen(rows, columns);
+        screen.Feed(output);
+        return Painted(screen, first.first, first.second) &&
+               Painted(screen, last.first, last.second);
+      },
+      WaitSeconds);
 }
 
 // On a terminal large enough for the wide view, `--view half` gives 25 rows of half blocks,
@@ -42,7 +51,8 @@ TEST(ViewEndToEnd, ChosenHalfBlocksStandCentredOnALargeTerminal) {
   ASSERT_TRUE(pty.WaitForOutput("Enter your choise:", WaitSeconds)) << pty.Output();
   const size_t mark = pty.Output().size();
   ASSERT_TRUE(pty.Send("2"));
-  ASSERT_TRUE(WaitForBlockFrame(pty, mark)) << pty.Output();
+  ASSERT_TRUE(WaitForBlockFrame(pty, mark, options.rows, options.columns, {13, 41}, {37, 120}))
+      << pty.Output();
   VtermScreen screen(options.rows, options.columns);
   screen.Feed(pty.Output());
   ASSERT_TRUE(screen.OnAlternateScreen());

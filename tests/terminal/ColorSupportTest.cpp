@@ -27,49 +27,68 @@ struct DecisionCase {
   const char* name;
   const char* colorTerm;
   const char* term;
-  bool trueColorShown;  // the terminal's reply reported the 24-bit colour back
+  ColorReplies replies;  // what the terminal's reply reported back
   ColorChoice choice;
   ColorMode expected;
 };
 
+constexpr ColorReplies NoReply{};
+constexpr ColorReplies TrueColorReply{true, false};
+// The 256-colour form of the colour it was given (mlterm: "0;38;5;16").
+constexpr ColorReplies IndexedReply{false, true};
+
 // Terminals as they are met: the environment they set, what they answer, what the user asked.
 constexpr DecisionCase Decisions[] = {
     // xterm sets TERM=xterm and no COLORTERM: only its reply tells that it keeps 24 bits.
-    {"xterm, no reply", "", "xterm", false, ColorChoice::Auto, ColorMode::Ansi16},
-    {"xterm, 24-bit reply", "", "xterm", true, ColorChoice::Auto, ColorMode::TrueColor},
+    {"xterm, no reply", "", "xterm", NoReply, ColorChoice::Auto, ColorMode::Ansi16},
+    {"xterm, 24-bit reply", "", "xterm", TrueColorReply, ColorChoice::Auto, ColorMode::TrueColor},
     // Multiplexers and terminals that name 256 colours in TERM and do not answer in 24 bits.
-    {"tmux-256color", "", "tmux-256color", false, ColorChoice::Auto, ColorMode::Indexed256},
-    {"screen-256color", "", "screen-256color", false, ColorChoice::Auto, ColorMode::Indexed256},
-    {"rxvt-unicode-256color", "", "rxvt-unicode-256color", false, ColorChoice::Auto,
+    {"tmux-256color", "", "tmux-256color", NoReply, ColorChoice::Auto, ColorMode::Indexed256},
+    {"screen-256color", "", "screen-256color", NoReply, ColorChoice::Auto, ColorMode::Indexed256},
+    {"rxvt-unicode-256color", "", "rxvt-unicode-256color", NoReply, ColorChoice::Auto,
      ColorMode::Indexed256},
-    {"st-256color", "", "st-256color", false, ColorChoice::Auto, ColorMode::Indexed256},
-    {"xterm-256color", "", "xterm-256color", false, ColorChoice::Auto, ColorMode::Indexed256},
+    {"st-256color", "", "st-256color", NoReply, ColorChoice::Auto, ColorMode::Indexed256},
+    {"xterm-256color", "", "xterm-256color", NoReply, ColorChoice::Auto, ColorMode::Indexed256},
     // A reply showing 24 bits outranks the 256 colours that TERM names.
-    {"xterm-256color, 24-bit reply", "", "xterm-256color", true, ColorChoice::Auto,
+    {"xterm-256color, 24-bit reply", "", "xterm-256color", TrueColorReply, ColorChoice::Auto,
      ColorMode::TrueColor},
-    // TERM entries with direct colour, and COLORTERM over a TERM of fewer colours.
-    {"xterm-direct", "", "xterm-direct", false, ColorChoice::Auto, ColorMode::TrueColor},
-    {"tmux-direct", "", "tmux-direct", false, ColorChoice::Auto, ColorMode::TrueColor},
-    {"COLORTERM=truecolor, xterm-256color", "truecolor", "xterm-256color", false, ColorChoice::Auto,
-     ColorMode::TrueColor},
-    {"COLORTERM=24bit, screen", "24bit", "screen", false, ColorChoice::Auto, ColorMode::TrueColor},
-    // Neither 256 colours nor 24 bits named anywhere.
-    {"screen", "", "screen", false, ColorChoice::Auto, ColorMode::Ansi16},
-    {"TERM unset", "", "", false, ColorChoice::Auto, ColorMode::Ansi16},
-    {"linux console", "", "linux", false, ColorChoice::Auto, ColorMode::Ansi16},
-    // The user's choice outranks everything the terminal says, upwards and downwards.
-    {"--colors 16 over 24 bits everywhere", "truecolor", "xterm-direct", true, ColorChoice::Ansi16,
-     ColorMode::Ansi16},
-    {"--colors 16 over xterm-256color", "", "xterm-256color", false, ColorChoice::Ansi16,
-     ColorMode::Ansi16},
-    {"--colors 256 over 24 bits everywhere", "truecolor", "xterm-direct", true,
-     ColorChoice::Indexed256, ColorMode::Indexed256},
-    {"--colors 256 over screen", "", "screen", false, ColorChoice::Indexed256,
+    // A reply in the 256-colour form gives that tier whatever TERM says (mlterm sets
+    // TERM=xterm), but not over 24 bits declared, nor over the user's choice.
+    {"mlterm: xterm, 256-colour reply", "", "xterm", IndexedReply, ColorChoice::Auto,
      ColorMode::Indexed256},
-    {"--colors 24bit over screen", "", "screen", false, ColorChoice::TrueColor,
+    {"screen, 256-colour reply", "", "screen", IndexedReply, ColorChoice::Auto,
+     ColorMode::Indexed256},
+    {"TERM unset, 256-colour reply", "", "", IndexedReply, ColorChoice::Auto,
+     ColorMode::Indexed256},
+    {"COLORTERM=truecolor, 256-colour reply", "truecolor", "xterm", IndexedReply, ColorChoice::Auto,
      ColorMode::TrueColor},
-    {"--colors 24bit over TERM unset", "", "", false, ColorChoice::TrueColor, ColorMode::TrueColor},
-    {"--colors 24bit over xterm-256color", "", "xterm-256color", false, ColorChoice::TrueColor,
+    {"--colors 16 over a 256-colour reply", "", "xterm", IndexedReply, ColorChoice::Ansi16,
+     ColorMode::Ansi16},
+    // TERM entries with direct colour, and COLORTERM over a TERM of fewer colours.
+    {"xterm-direct", "", "xterm-direct", NoReply, ColorChoice::Auto, ColorMode::TrueColor},
+    {"tmux-direct", "", "tmux-direct", NoReply, ColorChoice::Auto, ColorMode::TrueColor},
+    {"COLORTERM=truecolor, xterm-256color", "truecolor", "xterm-256color", NoReply,
+     ColorChoice::Auto, ColorMode::TrueColor},
+    {"COLORTERM=24bit, screen", "24bit", "screen", NoReply, ColorChoice::Auto,
+     ColorMode::TrueColor},
+    // Neither 256 colours nor 24 bits named anywhere.
+    {"screen", "", "screen", NoReply, ColorChoice::Auto, ColorMode::Ansi16},
+    {"TERM unset", "", "", NoReply, ColorChoice::Auto, ColorMode::Ansi16},
+    {"linux console", "", "linux", NoReply, ColorChoice::Auto, ColorMode::Ansi16},
+    // The user's choice outranks everything the terminal says, upwards and downwards.
+    {"--colors 16 over 24 bits everywhere", "truecolor", "xterm-direct", TrueColorReply,
+     ColorChoice::Ansi16, ColorMode::Ansi16},
+    {"--colors 16 over xterm-256color", "", "xterm-256color", NoReply, ColorChoice::Ansi16,
+     ColorMode::Ansi16},
+    {"--colors 256 over 24 bits everywhere", "truecolor", "xterm-direct", TrueColorReply,
+     ColorChoice::Indexed256, ColorMode::Indexed256},
+    {"--colors 256 over screen", "", "screen", NoReply, ColorChoice::Indexed256,
+     ColorMode::Indexed256},
+    {"--colors 24bit over screen", "", "screen", NoReply, ColorChoice::TrueColor,
+     ColorMode::TrueColor},
+    {"--colors 24bit over TERM unset", "", "", NoReply, ColorChoice::TrueColor,
+     ColorMode::TrueColor},
+    {"--colors 24bit over xterm-256color", "", "xterm-256color", NoReply, ColorChoice::TrueColor,
      ColorMode::TrueColor},
 };
 
@@ -78,7 +97,7 @@ constexpr DecisionCase Decisions[] = {
 TEST(ColorSupport, DecisionTable) {
   for (const DecisionCase& row : Decisions) {
     const ColorEnvironment environment{row.colorTerm, row.term};
-    EXPECT_EQ(ModeName(DecideColorMode(row.choice, environment, ColorReplies{row.trueColorShown})),
+    EXPECT_EQ(ModeName(DecideColorMode(row.choice, environment, row.replies)),
               std::string(ModeName(row.expected)))
         << row.name;
   }
@@ -112,9 +131,11 @@ TEST(ColorSupport, TheTerminalIsAskedOnlyWhenItsAnswerCounts) {
   for (const DecisionCase& row : Decisions) {
     const ColorEnvironment environment{row.colorTerm, row.term};
     if (!ColorQueryWanted(row.choice, environment)) {
-      EXPECT_EQ(DecideColorMode(row.choice, environment, ColorReplies{false}),
-                DecideColorMode(row.choice, environment, ColorReplies{true}))
-          << row.name;
+      for (const ColorReplies replies : {TrueColorReply, IndexedReply}) {
+        EXPECT_EQ(DecideColorMode(row.choice, environment, NoReply),
+                  DecideColorMode(row.choice, environment, replies))
+            << row.name;
+      }
     }
   }
 }

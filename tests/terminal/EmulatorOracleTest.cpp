@@ -2,7 +2,10 @@
 // libvterm of the simulated terminal's size, and after every refresh the screen libvterm shows
 // compared with the emulated screen, cell by cell, glyph and colour, in all three colour modes and
 // in the wide view (160 x 50 and larger), the full view (80 x 50), the half-block view (80 x 25
-// down to 80 x 23), in chosen views, and across resizes from one view to another.
+// down to 80 x 23), in chosen views, and across resizes from one view to another; every cell
+// outside the picture must be black, as around a monitor's picture, also where the terminal does
+// not erase in the current colour; and after the run the normal screen must hold the last text
+// of the 25-row mode and nothing else.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -158,9 +161,8 @@ class Oracle {
   void Compare(double atSeconds, const TextScreen& screen) {
     const bool tooSmall = size_.columns < 80 || size_.rows < 23;
     const bool block = screen.rows == BlockRows;
-    if (terminal_->OnAlternateScreen() != block) {
-      Fail(atSeconds, block ? "the 50-row mode is not on the alternate screen"
-                            : "the 25-row mode is not on the normal screen");
+    if (!terminal_->OnAlternateScreen()) {
+      Fail(atSeconds, "the demo is not on the alternate screen");
       return;
     }
     if (terminal_->ScrolledLines() != 0) {
@@ -173,6 +175,17 @@ class Oracle {
       if (notice.find("at least 80 x 23") == std::string::npos) {
         Fail(atSeconds, "no notice on a terminal that is too small: \"" + notice + "\"");
       }
+      // The notice in light grey, and all around it black.
+      for (int row = 1; row <= size_.rows; ++row) {
+        for (int column = 1; column <= size_.columns; ++column) {
+          const Visual shown = Shown(row, column);
+          if (shown.paper != 0 || (shown.glyph != U' ' && shown.ink != 7)) {
+            Fail(atSeconds, "notice cell " + std::to_string(row) + "," + std::to_string(column) +
+                                " shows " + Describe(shown));
+            return;
+          }
+        }
+      }
       return;
     }
     if (block && terminal_->CursorVisible()) {
@@ -180,6 +193,11 @@ class Oracle {
     }
     const View view = block ? ExpectedView() : View::Full;
     if (view == View::HalfBlock) {
+      const int terminalRows = std::min<int>(25, size_.rows);
+      if (!MarginsBlack(atSeconds, (size_.rows - terminalRows) / 2, terminalRows,
+                        (size_.columns - 80) / 2, 80)) {
+        return;
+      }
       CompareHalfBlocks(atSeconds, screen);
       ++halfBlockRefreshes_;
       return;
@@ -191,6 +209,9 @@ class Oracle {
     const int rowOffset = block ? (size_.rows - BlockRows) / 2 : 0;
     const int columnOffset = block ? (size_.columns - width) / 2 : 0;
     const int rows = std::min<int>(screen.rows, size_.rows);
+    if (!MarginsBlack(atSeconds, rowOffset, rows, columnOffset, width)) {
+      return;
+    }
     for (int row = 1; row <= rows; ++row) {
       for (int column = 1; column <= 80; ++column) {
         const ScreenCell& cell =
@@ -232,6 +253,25 @@ class Oracle {
                             std::to_string(cursorColumn));
       }
     }
+  }
+
+  // Whether every terminal cell outside the picture, which stands `rows` rows and `columns` columns
+  // large after `rowOffset` rows and `columnOffset` columns, is a black blank; a failure if not.
+  bool MarginsBlack(double atSeconds, int rowOffset, int rows, int columnOffset, int columns) {
+    const Visual black{U' ', -1, 0, false};
+    for (int row = 1; row <= size_.rows; ++row) {
+      for (int column = 1; column <= size_.columns; ++column) {
+        const bool inPicture = row > rowOffset && row <= rowOffset + rows &&
+                               column > columnOffset && column <= columnOffset + columns;
+        if (inPicture || Shown(row, column) == black) {
+          continue;
+        }
+        Fail(atSeconds, "margin cell " + std::to_string(row) + "," + std::to_string(column) +
+                            " shows " + Describe(Shown(row, column)) + ", not black");
+        return false;
+      }
+    }
+    return true;
   }
 
   // The terminal cell in canonical form; a colour of the wrong kind for the mode counts as none.
@@ -282,10 +322,27 @@ class Oracle {
     }
   }
 
-  // After the run: the normal screen, the cursor shown, the attributes reset (a character written
-  // now comes out in the terminal's default colours at the cursor).
+  // After the run: the normal screen, holding the last text of the 25-row mode at its top left
+  // and the rest in the default colours, as the shell left it; the cursor shown, the attributes
+  // reset (a character written now comes out in the terminal's default colours at the cursor).
   void CheckClosed(const TextScreen& screen) {
     EXPECT_FALSE(terminal_->OnAlternateScreen()) << case_.name;
+    if (screen.rows != BlockRows && size_.columns >= 80 && size_.rows >= 23) {
+      const int rows = std::min<int>(screen.rows, size_.rows);
+      int wrong = 0;
+      for (int row = 1; row <= size_.rows; ++row) {
+        for (int column = 1; column <= size_.columns; ++column) {
+          const VtermCell cell = terminal_->At(row, column);
+          const bool right =
+              row <= rows && column <= 80
+                  ? Shown(row, column) == Expected(CellAt(screen, static_cast<int16_t>(row),
+                                                          static_cast<int16_t>(column)))
+                  : cell.glyph == U' ' && cell.paper.kind == VtermColorKind::Default;
+          wrong += right ? 0 : 1;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << case_.name << ": cells of the normal screen not as the text left it";
+    }
     EXPECT_TRUE(terminal_->CursorVisible()) << case_.name;
     if (size_.columns >= 80 && size_.rows >= 23) {
       EXPECT_EQ(terminal_->CursorRow(),

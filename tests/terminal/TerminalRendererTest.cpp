@@ -52,14 +52,23 @@ TextScreen BlockScreen(uint8_t attribute) {
 
 }  // namespace
 
-TEST(TerminalRenderer, FirstRefreshClearsAndPaintsInOneSynchronizedPiece) {
-  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 25});
-  TextScreen screen;
-  const std::string bytes = Refresh(screen);
-  EXPECT_EQ(bytes.rfind(SyncBegin + "\x1b[m\x1b[H\x1b[2J", 0), 0u);
-  EXPECT_EQ(bytes.substr(bytes.size() - SyncEnd.size()), SyncEnd);
-  EXPECT_FALSE(Contains(bytes, "\x1b[?1049"));
-  EXPECT_EQ(Refresh(screen), "") << "nothing changed";
+// The first refresh takes the alternate screen and clears it in the black of the colour mode, so
+// that the blank screen needs nothing more.
+TEST(TerminalRenderer, FirstRefreshClearsTheAlternateScreenBlackInOneSynchronizedPiece) {
+  const struct {
+    ColorMode mode;
+    std::string black;
+  } table[] = {{ColorMode::Ansi16, "\x1b[0;40m"},
+               {ColorMode::Indexed256, "\x1b[0;48;5;16m"},
+               {ColorMode::TrueColor, "\x1b[0;48;2;0;0;0m"}};
+  for (const auto& c : table) {
+    renderer.emplace(c.mode, TerminalSize{80, 25});
+    TextScreen screen;
+    EXPECT_EQ(Refresh(screen),
+              SyncBegin + "\x1b[?1049h" + c.black + "\x1b[H\x1b[2J\x1b[?25h" + SyncEnd);
+    EXPECT_TRUE(renderer->OnAlternateScreen());
+    EXPECT_EQ(Refresh(screen), "") << "nothing changed";
+  }
 }
 
 TEST(TerminalRenderer, OneCellChange) {
@@ -120,13 +129,15 @@ TEST(TerminalRenderer, CursorAtThePrintPositionAndPastTheRowEnd) {
 }
 
 TEST(TerminalRenderer, FullScreenChangeOnTheAlternateScreen) {
-  TextScreen screen = PaintedNormalScreen({80, 50});
-  ASSERT_FALSE(renderer->OnAlternateScreen());
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 50});
   VtermScreen terminal(50, 80);
+  TextScreen screen;
+  terminal.Feed(Refresh(screen));
+  ASSERT_TRUE(renderer->OnAlternateScreen());
   TextScreen block = BlockScreen(0);
   std::string bytes = Refresh(block);
-  EXPECT_EQ(bytes.rfind(SyncBegin + "\x1b[?1049h", 0), 0u);
-  EXPECT_TRUE(Contains(bytes, "\x1b[?25l"));
+  EXPECT_EQ(bytes, SyncBegin + "\x1b[0;40m\x1b[H\x1b[2J\x1b[?25l" + SyncEnd)
+      << "the same screen, cleared for the new mode, with nothing more to paint";
   EXPECT_TRUE(renderer->OnAlternateScreen());
   terminal.Feed(bytes);
 
@@ -152,25 +163,78 @@ TEST(TerminalRenderer, FullScreenChangeOnTheAlternateScreen) {
   EXPECT_FALSE(terminal.CursorVisible());
   EXPECT_TRUE(terminal.OnAlternateScreen());
 
-  // Back to the 25-row mode: the normal screen is repainted.
+  // Back to the 25-row mode: repainted on the same screen, the cursor shown.
   bytes = Refresh(screen);
-  EXPECT_EQ(bytes.rfind(SyncBegin + "\x1b[?1049l", 0), 0u);
+  EXPECT_FALSE(Contains(bytes, "\x1b[?1049"));
   EXPECT_TRUE(Contains(bytes, "\x1b[?25h"));
   EXPECT_TRUE(Contains(bytes, "\x1b[2J"));
-  EXPECT_FALSE(renderer->OnAlternateScreen());
+  EXPECT_TRUE(renderer->OnAlternateScreen());
   terminal.Feed(bytes);
-  EXPECT_FALSE(terminal.OnAlternateScreen());
+  EXPECT_TRUE(terminal.OnAlternateScreen());
   EXPECT_TRUE(terminal.CursorVisible());
   EXPECT_EQ(terminal.At(1, 1).paper.vga, 0);
 }
 
-TEST(TerminalRenderer, CloseNeverLeavesAnAlternateScreenItNeverEntered) {
-  TextScreen screen = PaintedNormalScreen();
+// Where the terminal named its default background, every repaint sets it black, so that the
+// window's border is black too, and Close names the terminal's own again before the normal
+// screen comes back; where it did not, the default background is never touched.
+TEST(TerminalRenderer, TheDefaultBackgroundIsBlackWhileTheDemoShows) {
+  const std::string black = "\x1b]11;rgb:0000/0000/0000\x1b\\";
+  const std::string own = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 50});
+  renderer->SetDefaultBackground("rgb:ffff/ffff/ffff");
+  EXPECT_EQ(renderer->BackgroundRestore(), own);
+  TextScreen screen;
+  EXPECT_EQ(Refresh(screen),
+            SyncBegin + "\x1b[?1049h" + black + "\x1b[0;40m\x1b[H\x1b[2J\x1b[?25h" + SyncEnd);
+  renderer->Repaint({80, 50});
+  EXPECT_TRUE(Contains(Refresh(BlockScreen(0x11)), black)) << "again after a stop or a resize";
+  EXPECT_EQ(renderer->Close(), own + "\x1b[?1049l\x1b[0m\x1b[?25h");
+
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 50});
+  EXPECT_EQ(renderer->BackgroundRestore(), "");
+  const std::string bytes = Refresh(screen) + renderer->Close();
+  EXPECT_FALSE(Contains(bytes, "\x1b]11;"));
+}
+
+// Ending in the 25-row mode, the renderer writes its text onto the normal screen as the shell
+// left it: at the top left in its own colours, the rest in the terminal's defaults, the cursor at
+// the print position. A renderer that never refreshed leaves no screen it never entered.
+TEST(TerminalRenderer, CloseWritesTheTextOntoTheNormalScreen) {
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{100, 30});
+  EXPECT_EQ(renderer->Close(), "\x1b[0m\x1b[?25h");
+
+  renderer.emplace(ColorMode::TrueColor, TerminalSize{100, 30});
+  VtermScreen terminal(30, 100);
+  terminal.Feed("shell");
+  TextScreen screen;
+  Put(screen, 1, 1, "Forty ticks", 0x0F);
+  Put(screen, 2, 3, "of quiet rain", 0x1E);
   screen.printRow = 3;
   screen.printColumn = 5;
-  Refresh(screen);
+  terminal.Feed(Refresh(screen));
+  EXPECT_EQ(terminal.RowText(1), "Forty ticks") << "on the alternate screen";
   const std::string closing = renderer->Close();
-  EXPECT_EQ(closing, "\x1b[0m\x1b[?25h");
+  EXPECT_EQ(closing.rfind("\x1b[?1049l\x1b[m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(closing.substr(closing.size() - 16), "\x1b[3;5H\x1b[0m\x1b[?25h");
+  EXPECT_FALSE(renderer->OnAlternateScreen());
+  terminal.Feed(closing);
+  EXPECT_FALSE(terminal.OnAlternateScreen());
+  EXPECT_EQ(terminal.RowText(1), "Forty ticks");
+  EXPECT_EQ(terminal.RowText(2), "  of quiet rain");
+  EXPECT_EQ(terminal.At(2, 3).paper.vga, 1);
+  EXPECT_EQ(terminal.At(2, 3).ink.vga, 14);
+  for (int row = 1; row <= 30; ++row) {
+    for (int column = 1; column <= 100; ++column) {
+      const bool text = row <= 25 && column <= 80;
+      ASSERT_EQ(terminal.At(row, column).paper.kind,
+                text ? VtermColorKind::Rgb : VtermColorKind::Default)
+          << row << "," << column;
+    }
+  }
+  EXPECT_EQ(terminal.CursorRow(), 3);
+  EXPECT_EQ(terminal.CursorColumn(), 5);
+  EXPECT_TRUE(terminal.CursorVisible());
 }
 
 TEST(TerminalRenderer, CloseLeavesTheAlternateScreen) {
@@ -396,8 +460,7 @@ TEST(TerminalRenderer, MoveAfterTheLastColumn) {
 }
 
 // A run of blanks that ends a row is erased in its paper (EL) where the terminal's edge is the
-// picture's; on a wider terminal it is erased by count (ECH), and the margin keeps the
-// terminal's own colours.
+// picture's; on a wider terminal it is erased by count (ECH), and the margin stays black.
 TEST(TerminalRenderer, BlanksThatEndARowAreErasedInTheirPaper) {
   const struct {
     int16_t columns;
@@ -419,31 +482,32 @@ TEST(TerminalRenderer, BlanksThatEndARowAreErasedInTheirPaper) {
     }
     EXPECT_EQ(terminal.At(4, 1).paper.vga, 0);
     if (c.columns > 80) {
-      EXPECT_EQ(terminal.At(3, 81).paper.kind, VtermColorKind::Default);
+      EXPECT_EQ(terminal.At(3, 81).paper.kind, VtermColorKind::Indexed);
+      EXPECT_EQ(terminal.At(3, 81).paper.vga, 0);
     }
   }
 }
 
-// The 25-row mode on a taller terminal: the blank rows under the text are lines inserted in their
-// paper (IL), which push the rows below, still as the clear left them, into the margin.
+// The 25-row mode on a taller terminal: the black blanks under the text are left as the clear
+// made them; blank rows in another paper are lines inserted in it (IL), which push the rows
+// below, still as the clear left them, into the margin, which stays black.
 TEST(TerminalRenderer, BlankRowsUnderTheTextAreInsertedLines) {
   renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 50});
   TextScreen screen;
   Put(screen, 1, 1, "Hi", 0x07);
   VtermScreen terminal(50, 80);
-  const std::string bytes = Refresh(screen);
-  EXPECT_EQ(bytes, SyncBegin + "\x1b[m\x1b[H\x1b[2J\x1b[?25h\x1b[37;40mHi\x1b[K\r\n\x1b[24L\x1bM" +
-                       SyncEnd);
+  std::string bytes = Refresh(screen);
+  EXPECT_EQ(bytes, SyncBegin + "\x1b[?1049h\x1b[0;40m\x1b[H\x1b[2J\x1b[?25h\x1b[37mHi\r" + SyncEnd);
+  terminal.Feed(bytes);
+  for (int row = 2; row <= 25; ++row) Put(screen, row, 1, std::string(80, ' '), 0x17);
+  bytes = Refresh(screen);
+  EXPECT_EQ(bytes, SyncBegin + "\n\x1b[44m\x1b[24L\x1bM" + SyncEnd);
   terminal.Feed(bytes);
   for (int row = 1; row <= 50; ++row) {
     const VtermCell cell = terminal.At(row, 80);
     ASSERT_EQ(cell.glyph, U' ') << row;
-    if (row <= 25) {
-      ASSERT_EQ(cell.paper.vga, 0) << row;
-      ASSERT_EQ(cell.paper.kind, VtermColorKind::Indexed) << row;
-    } else {
-      ASSERT_EQ(cell.paper.kind, VtermColorKind::Default) << row;
-    }
+    ASSERT_EQ(cell.paper.kind, VtermColorKind::Indexed) << row;
+    ASSERT_EQ(cell.paper.vga, row >= 2 && row <= 25 ? 1 : 0) << row;
   }
   EXPECT_EQ(terminal.RowText(1), "Hi");
   EXPECT_EQ(terminal.ScrolledLines(), 0);
@@ -458,11 +522,12 @@ TEST(TerminalRenderer, BlankRowsUnderTheTextAreInsertedLines) {
   for (int row = 2; row <= 50; ++row) {
     ASSERT_EQ(terminal.RowText(row), "") << row;
   }
-  EXPECT_EQ(terminal.At(40, 1).paper.kind, VtermColorKind::Default);
+  EXPECT_EQ(terminal.At(40, 1).paper.kind, VtermColorKind::Indexed);
+  EXPECT_EQ(terminal.At(40, 1).paper.vga, 0);
 }
 
 // A picture that goes blank is one erase in display (ED) where it fills the terminal; centred on
-// a larger terminal it is erased row by row within the picture and the margins stay as they were.
+// a larger terminal it is erased row by row within the picture and the margins stay black.
 TEST(TerminalRenderer, AScreenGoingBlankIsOneErase) {
   for (const TerminalSize size : {TerminalSize{80, 50}, TerminalSize{100, 60}}) {
     renderer.emplace(ColorMode::Ansi16, size);
@@ -487,9 +552,11 @@ TEST(TerminalRenderer, AScreenGoingBlankIsOneErase) {
       }
     }
     if (left > 0) {
-      EXPECT_EQ(terminal.At(top + 1, left).paper.kind, VtermColorKind::Default);
-      EXPECT_EQ(terminal.At(top + 1, left + 81).paper.kind, VtermColorKind::Default);
-      EXPECT_EQ(terminal.At(top + 51, 1).paper.kind, VtermColorKind::Default);
+      for (const auto& [row, column] :
+           {std::pair{top + 1, left}, std::pair{top + 1, left + 81}, std::pair{top + 51, 1}}) {
+        EXPECT_EQ(terminal.At(row, column).paper.kind, VtermColorKind::Indexed);
+        EXPECT_EQ(terminal.At(row, column).paper.vga, 0);
+      }
     }
   }
 }
@@ -517,6 +584,47 @@ TEST(TerminalRenderer, WithoutBackgroundEraseEveryBlankIsWritten) {
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), ' '), 4000);
   EXPECT_EQ(terminal.At(1, 1).paper.vga, 14);
   EXPECT_EQ(terminal.At(50, 80).paper.vga, 14);
+}
+
+// There the clear leaves the terminal's default colours, so every cell outside the picture is
+// written as a black blank at each repaint: beside and under the 25-row text, around the centred
+// views, in the spare row of a 160 x 51 terminal; nothing is erased but by the one clear.
+TEST(TerminalRenderer, WithoutBackgroundEraseTheMarginsAreWrittenBlack) {
+  const struct {
+    TerminalSize size;
+    int16_t screenRows;
+    int pictureRows;
+    int pictureColumns;
+  } table[] = {{{80, 50}, 25, 25, 80},   {{100, 30}, 25, 25, 80}, {{160, 51}, 50, 50, 160},
+               {{200, 60}, 50, 50, 160}, {{120, 50}, 50, 50, 80}, {{90, 24}, 50, 24, 80}};
+  for (const auto& c : table) {
+    renderer.emplace(ColorMode::Ansi16, c.size);
+    renderer->SetBackgroundErase(false);
+    VtermScreen terminal(c.size.rows, c.size.columns);
+    TextScreen screen = c.screenRows == BlockRows ? BlockScreen(0x0E) : TextScreen{};
+    const std::string bytes = Refresh(screen);
+    terminal.Feed(bytes);
+    const std::string afterClear = bytes.substr(bytes.find("\x1b[2J") + 4);
+    for (const char* erase : {"\x1b[J", "\x1b[K", "X", "L", "\x1b[2J"}) {
+      EXPECT_FALSE(Contains(afterClear, erase)) << erase;
+    }
+    const int top = (c.size.rows - c.pictureRows) / 2;
+    const int left = (c.size.columns - c.pictureColumns) / 2;
+    const bool centred = c.screenRows == BlockRows;
+    int wrong = 0;
+    for (int row = 1; row <= c.size.rows; ++row) {
+      for (int column = 1; column <= c.size.columns; ++column) {
+        const bool inPicture = centred ? row > top && row <= top + c.pictureRows && column > left &&
+                                             column <= left + c.pictureColumns
+                                       : row <= c.pictureRows && column <= c.pictureColumns;
+        const VtermCell cell = terminal.At(row, column);
+        const int paper = cell.paper.kind == VtermColorKind::Indexed ? cell.paper.vga : -1;
+        wrong += paper != (inPicture && centred ? 14 : 0);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.size.columns << " x " << c.size.rows;
+    EXPECT_EQ(terminal.ScrolledLines(), 0);
+  }
 }
 
 // A block screen of colour bands, each row's colours shifted by `shift`: 2 + (row + column / 10

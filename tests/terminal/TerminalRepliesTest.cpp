@@ -171,6 +171,59 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"kitty's answer cut off in its terminator", "\x1b_Gi=31;OK\x1b",
                   "\x1b_Gi=31;OK\x1b", false, false}));
 
+// The default background as the terminals answer it (xterm and mlterm white, alacritty its grey),
+// ended by ST or BEL, is kept to be sent back; a name that could carry other sequences is not.
+TEST(TerminalReplies, TheDefaultBackgroundIsKeptAsNamed) {
+  const struct {
+    std::string reply;
+    std::string kept;
+  } table[] = {
+      {"\x1b]11;rgb:ffff/ffff/ffff\x1b\\", "rgb:ffff/ffff/ffff"},
+      {"\x1b]11;rgb:1d1d/1f1f/2121\x1b\\", "rgb:1d1d/1f1f/2121"},
+      {"\x1b]11;#1d1f21\a", "#1d1f21"},
+      {"\x1b]11;rgb:ff/ff/ff\x1b[2J\x1b\\", ""},
+      {"\x1b]11;\x1b\\", ""},
+      {"\x1b]10;rgb:0000/0000/0000\x1b\\", ""},
+  };
+  for (const auto& row : table) {
+    const ReplyScan scan = ScanReplies("2" + row.reply + ShortDa1 + "x");
+    EXPECT_EQ(scan.defaultBackground, row.kept) << Visible(row.reply);
+    EXPECT_EQ(Visible(scan.keyBytes), "2x") << Visible(row.reply);
+    EXPECT_TRUE(scan.sentinelSeen) << Visible(row.reply);
+  }
+  // Cut off, it stays as it came until the rest arrives.
+  const ReplyScan cut = ScanReplies("\x1b]11;rgb:ffff/ff");
+  EXPECT_EQ(Visible(cut.keyBytes), Visible("\x1b]11;rgb:ffff/ff"));
+  EXPECT_EQ(cut.defaultBackground, "");
+}
+
+// The colour that the SGR report holds: 24 bits in any of the forms terminals use, or a 256-colour
+// entry (mlterm's reply), which tells that the terminal takes those codes; neither where the
+// request failed, where nothing is reported, or where only another colour form stands.
+TEST(TerminalReplies, TheReportedColourTellsTheForm) {
+  const struct {
+    const char* name;
+    std::string reply;
+    bool trueColorShown;
+    bool indexedColorShown;
+  } table[] = {
+      {"xterm", XtermRqss, true, false},
+      {"kitty", KittyRqss, true, false},
+      {"mlterm", "\x1bP1$r0;38;5;16m\x1b\\", false, true},
+      {"the colon form of 256 colours", "\x1bP1$r0;38:5:16m\x1b\\", false, true},
+      {"xterm.js", "\x1bP1$r0m\x1b\\", false, false},
+      {"a 256-colour background only", "\x1bP1$r0;48;5;16m\x1b\\", false, false},
+      {"the 16-colour form", "\x1bP1$r0;30m\x1b\\", false, false},
+      {"invalid request", "\x1bP0$r0;38;5;16m\x1b\\", false, false},
+  };
+  for (const auto& row : table) {
+    const ReplyScan scan = ScanReplies(row.reply + ShortDa1);
+    EXPECT_EQ(scan.trueColorShown, row.trueColorShown) << row.name;
+    EXPECT_EQ(scan.indexedColorShown, row.indexedColorShown) << row.name;
+    EXPECT_EQ(Visible(scan.keyBytes), "") << row.name;
+  }
+}
+
 // The replies may come in pieces, and what has come so far is read again after every piece: at
 // every cut, the complete replies are gone and everything else, a reply's first part included,
 // stays as it came; each reply counts only once it is whole.
@@ -212,6 +265,7 @@ TEST(TerminalReplies, EveryCutLeavesThePartOfAReplyAsItCame) {
       EXPECT_EQ(Visible(scan.keyBytes), Visible(expectedKeys))
           << Visible(whole) << " cut at " << cut;
       EXPECT_EQ(scan.trueColorShown, expected.trueColorShown) << "cut at " << cut;
+      EXPECT_EQ(scan.indexedColorShown, expected.indexedColorShown) << "cut at " << cut;
       EXPECT_EQ(scan.sentinelSeen, expected.sentinelSeen) << "cut at " << cut;
       EXPECT_EQ(scan.images.kittyAnswered, expected.images.kittyAnswered) << "cut at " << cut;
       EXPECT_EQ(scan.images.reportedCell, expected.images.reportedCell) << "cut at " << cut;
@@ -226,7 +280,7 @@ TEST(TerminalReplies, TheRoundHoldsTheQuestionsAskedFor) {
   const std::string kitty = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
   const std::string cell = "\x1b[16t\x1b[?2;4;0S";
   const std::string colors = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
-  const std::string da1 = "\x1b[c";
+  const std::string da1 = "\x1b]11;?\x1b\\\x1b[c";  // the default background, then DA1
   struct Case {
     bool askColors, askImages, askKitty;
     std::string round;
