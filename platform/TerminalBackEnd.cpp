@@ -292,8 +292,8 @@ bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
   }
   TakeStatusReplies();
   if (!SendQueued()) {
-    const bool leavesAlternate = screen.rows != BlockRows && renderer_->OnAlternateScreen();
-    if (pacing_.on || !leavesAlternate) {
+    const bool picturesOver = screen.rows != BlockRows && !renderer_->ShowsTextMode();
+    if (pacing_.on || !picturesOver) {
       ++heldBack_;
       return false;
     }
@@ -550,10 +550,10 @@ void TerminalBackEnd::AwaitQueued() {
   }
 }
 
-// Throws away what the terminal has not taken of the alternate screen's bytes, the terminal's
-// own output queue included, where nothing else bounds them: on a terminal that never answers
-// the queue can hold seconds of a slow link, and none of it would show once the normal screen is
-// back. A CAN ends whatever sequence the cut left open, and the next refresh paints anew.
+// Throws away what the terminal has not taken of the pictures' bytes once the 25-row mode is back,
+// the terminal's own output queue included, where nothing else bounds them: on a terminal that
+// never answers the queue can hold seconds of a slow link, and the 25-row mode paints over all of
+// it. A CAN ends whatever sequence the cut left open, and the next refresh paints anew.
 void TerminalBackEnd::DiscardQueued() {
   tcflush(fd_, TCOFLUSH);
   queued_.assign(1, '\x18');

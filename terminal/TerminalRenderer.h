@@ -51,6 +51,10 @@ class TerminalRenderer {
   // Whether the terminal shows the alternate screen after the bytes given out so far.
   bool OnAlternateScreen() const { return onAlternate_; }
 
+  // Whether the terminal shows the 25-row mode, the text of the menu and the end screen (or
+  // nothing yet), after the bytes given out so far.
+  bool ShowsTextMode() const { return layoutRows_ != BlockRows; }
+
   // Bytes to put at the end of every refresh that writes anything, inside its synchronised
   // update: a request for the terminal to answer (see Pacing.h), or none.
   void SetRefreshTrailer(std::string_view trailer) { trailer_ = trailer; }
@@ -157,8 +161,6 @@ class TerminalRenderer {
   void PaintBlackColumns(int row, int column, int end);
   void PaintNotice(bool onBlack);
   void PutCursorAtPrintPosition();
-  // Whether the terminal shows the 25-row mode, the text of the menu and the end screen.
-  bool ShowsTextMode() const { return layoutRows_ != BlockRows; }
   void LeavePixelView();
   void ChooseLayout(const TextScreen& screen);
   void PaintWithin(size_t budgetBytes);
