@@ -25,7 +25,7 @@ constexpr uint8_t UnknownPixel = 0xFF;
 // a picture arriving over black is all stretches between black cells.
 constexpr int16_t SixelGapCells = 16;
 constexpr int16_t KittyGapCells = 16;
-// How many rows of cells one kitty edit may take in within a budget (see GatherKittyRows).
+// How many rows of cells one kitty edit may take in within a budget (see PaintKitty).
 constexpr int16_t KittyMergedRowsWithin = 4;
 
 bool RowBlinks(const std::array<ScreenCell, MaxScreenCells>& cells, int16_t row) {
@@ -284,6 +284,7 @@ void PixelPainter::MarkDifferingCells() {
 bool PixelPainter::PaintSixel(std::string& out, size_t budgetBytes) {
   MarkDifferingCells();
   FindStretches(placement_.rows, SixelGapCells, placement_.rows, cellDiffers_, placement_.columns);
+  GatherRows(placement_.rows, SixelGapCells);
   const IndexedImage picture{coverWidth_, coverHeight_, wanted_};
   const size_t start = out.size();
   for (size_t i = 0; i < stretches_.size(); ++i) {
@@ -363,7 +364,10 @@ bool PixelPainter::PaintKitty(std::string& out, size_t budgetBytes) {
   const bool unlimited = budgetBytes == std::numeric_limits<size_t>::max();
   FindStretches(BlockRows, KittyGapCells, unlimited ? BlockRows : 1, kittyDiffers_, ScreenColumns);
   if (!unlimited) {
-    GatherKittyRows();
+    // Each kitty edit is a PNG of its own, whose chunks and keys cost some 180 bytes, while the
+    // unchanged cells that a rectangle takes in compress to little; a few rows at most, so that
+    // an edit that spends the budget overruns it by a kilobyte or so.
+    GatherRows(KittyMergedRowsWithin, INT32_MAX);
   }
   const size_t start = out.size();
   for (size_t i = 0; i < stretches_.size(); ++i) {
@@ -377,23 +381,29 @@ bool PixelPainter::PaintKitty(std::string& out, size_t budgetBytes) {
   return true;
 }
 
-// Within a budget, the stretches of a few rows that follow one another in the sweep go as one
-// edit of the rectangle around them: each edit is a PNG of its own, whose chunks and keys cost
-// some 180 bytes, an edit a row twice the pixels of a row of the guy, while the unchanged cells
-// that the rectangle takes in compress to little. A few rows at most, so that an edit that spends
-// the budget overruns it by a kilobyte or so.
-void PixelPainter::GatherKittyRows() {
+// The stretches of rows that follow one another in the sweep go as one image or edit of the
+// rectangle around them, up to `mostRows` rows, where that takes in no more than `spareCells`
+// unchanged cells: each image or edit costs some hundred bytes besides its pixels (see
+// SixelGapCells), more than a few unchanged cells that lengthen its runs.
+void PixelPainter::GatherRows(int16_t mostRows, int32_t spareCells) {
   size_t kept = 0;
   for (size_t i = 0; i < stretches_.size(); ++i) {
+    if (stretchSent_[i]) continue;  // taken in by the stretch above it already
     const Stretch& next = stretches_[i];
     if (kept > 0) {
       Stretch& band = stretches_[kept - 1];
       const int lastRow = band.row + band.rowsBelow;
-      if (next.row >= band.row && next.row <= lastRow + 1 &&
-          next.row < band.row + KittyMergedRowsWithin) {
-        band.first = std::min(band.first, next.first);
-        band.end = std::max(band.end, next.end);
-        band.rowsBelow = static_cast<int16_t>(std::max<int>(band.rowsBelow, next.row - band.row));
+      const int rows = std::max(lastRow, next.row + next.rowsBelow) - band.row + 1;
+      const int first = std::min(band.first, next.first);
+      const int end = std::max(band.end, next.end);
+      const int32_t unchanged = rows * (end - first) -
+                                (band.rowsBelow + 1) * (band.end - band.first) -
+                                (next.rowsBelow + 1) * (next.end - next.first);
+      if (next.row >= band.row && next.row <= lastRow + 1 && rows <= mostRows &&
+          unchanged <= spareCells) {
+        band.first = static_cast<int16_t>(first);
+        band.end = static_cast<int16_t>(end);
+        band.rowsBelow = static_cast<int16_t>(rows - 1);
         continue;
       }
     }
