@@ -147,17 +147,22 @@ bool PixelPainter::Paint(std::string& out, const TextScreen& screen, bool blinkV
 }
 
 // The stretches of the cells that `differs` marks, in a grid of `rows` x `columns`, row by row
-// from the row the last cut refresh stopped at, round to the row above it: so a refresh cut by a
-// budget goes on where the last one stopped, and every change is sent within a sweep. A stretch
-// ends where more than `gapCells` unchanged cells follow. A stretch that the rows under it repeat
-// exactly takes them in (rowsBelow), up to `mergedRows` rows in all, and theirs are marked as sent
-// with it.
-void PixelPainter::FindStretches(int16_t rows, int16_t gapCells, int16_t mergedRows,
+// from the row the last cut refresh stopped at down to the bottom: so a refresh cut by a budget
+// goes on where the last one stopped, and every change is sent within a sweep. The rows above
+// are the next sweep's, which the next refresh begins, so that a sweep that ends within a refresh
+// shows the bottom rows without waiting for the top ones again; returns whether any of them
+// differ. A stretch ends where more than `gapCells` unchanged cells follow. A stretch that the
+// rows under it repeat exactly takes them in (rowsBelow), up to `mergedRows` rows in all, and
+// theirs are marked as sent with it.
+bool PixelPainter::FindStretches(int16_t rows, int16_t gapCells, int16_t mergedRows,
                                  const std::vector<bool>& differs, int16_t columns) {
   stretches_.clear();
   resumeRow_ = static_cast<int16_t>(resumeRow_ % rows);
-  for (int16_t k = 0; k < rows; ++k) {
-    const auto row = static_cast<int16_t>((resumeRow_ + k) % rows);
+  const auto above = static_cast<size_t>(resumeRow_) * static_cast<size_t>(columns);
+  const bool differsAbove =
+      std::find(differs.begin(), differs.begin() + static_cast<ptrdiff_t>(above), true) !=
+      differs.begin() + static_cast<ptrdiff_t>(above);
+  for (int16_t row = resumeRow_; row < rows; ++row) {
     const size_t first = static_cast<size_t>(row) * static_cast<size_t>(columns);
     for (int16_t column = 0; column < columns;) {
       if (!differs[first + static_cast<size_t>(column)]) {
@@ -182,8 +187,7 @@ void PixelPainter::FindStretches(int16_t rows, int16_t gapCells, int16_t mergedR
     if (stretchSent_[i]) continue;
     Stretch& stretch = stretches_[i];
     size_t at = i;
-    for (int16_t row = stretch.row;
-         row + 1 < rows && row + 1 != resumeRow_ && stretch.rowsBelow + 1 < mergedRows; ++row) {
+    for (int16_t row = stretch.row; row + 1 < rows && stretch.rowsBelow + 1 < mergedRows; ++row) {
       // The next row's stretches follow this row's in the list.
       size_t next = at + 1;
       while (next < stretches_.size() && stretches_[next].row == row) ++next;
@@ -200,6 +204,7 @@ void PixelPainter::FindStretches(int16_t rows, int16_t gapCells, int16_t mergedR
       at = next;
     }
   }
+  return differsAbove;
 }
 
 // Scales the pixels [x, end) of the row `row` of cells of the picture from the VGA's pixels into
@@ -283,7 +288,8 @@ void PixelPainter::MarkDifferingCells() {
 // sweep, while the budget lasts; the image that spends it ends after the six-row band that did.
 bool PixelPainter::PaintSixel(std::string& out, size_t budgetBytes) {
   MarkDifferingCells();
-  FindStretches(placement_.rows, SixelGapCells, placement_.rows, cellDiffers_, placement_.columns);
+  const bool differsAbove = FindStretches(placement_.rows, SixelGapCells, placement_.rows,
+                                          cellDiffers_, placement_.columns);
   GatherRows(placement_.rows, SixelGapCells);
   const IndexedImage picture{coverWidth_, coverHeight_, wanted_};
   const size_t start = out.size();
@@ -307,7 +313,8 @@ bool PixelPainter::PaintSixel(std::string& out, size_t budgetBytes) {
       return false;
     }
   }
-  return true;
+  resumeRow_ = 0;
+  return !differsAbove;
 }
 
 // The terminal shows the first `linesShown` lines of the region, whole rows of cells, as wanted
@@ -362,7 +369,8 @@ bool PixelPainter::PaintKitty(std::string& out, size_t budgetBytes) {
   }
   MarkDifferingKittyCells();
   const bool unlimited = budgetBytes == std::numeric_limits<size_t>::max();
-  FindStretches(BlockRows, KittyGapCells, unlimited ? BlockRows : 1, kittyDiffers_, ScreenColumns);
+  const bool differsAbove = FindStretches(BlockRows, KittyGapCells, unlimited ? BlockRows : 1,
+                                          kittyDiffers_, ScreenColumns);
   if (!unlimited) {
     // Each kitty edit is a PNG of its own, whose chunks and keys cost some 180 bytes, while the
     // unchanged cells that a rectangle takes in compress to little; a few rows at most, so that
@@ -378,7 +386,8 @@ bool PixelPainter::PaintKitty(std::string& out, size_t budgetBytes) {
     }
     SendKittyStretch(out, stretches_[i]);
   }
-  return true;
+  resumeRow_ = 0;
+  return !differsAbove;
 }
 
 // The stretches of rows that follow one another in the sweep go as one image or edit of the

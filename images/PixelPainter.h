@@ -56,7 +56,7 @@ class PixelPainter {
 
   void RasterizeChanges(const TextScreen& screen, bool blinkVisible);
   void GatherRows(int16_t mostRows, int32_t spareCells);
-  void FindStretches(int16_t rows, int16_t gapCells, int16_t mergedRows,
+  bool FindStretches(int16_t rows, int16_t gapCells, int16_t mergedRows,
                      const std::vector<bool>& differs, int16_t columns);
   // Sixel.
   void PlaceSixel();
