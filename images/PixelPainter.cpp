@@ -372,10 +372,9 @@ bool PixelPainter::PaintKitty(std::string& out, size_t budgetBytes) {
   const bool differsAbove = FindStretches(BlockRows, KittyGapCells, unlimited ? BlockRows : 1,
                                           kittyDiffers_, ScreenColumns);
   if (!unlimited) {
-    // Each kitty edit is a PNG of its own, whose chunks and keys cost some 180 bytes, while the
-    // unchanged cells that a rectangle takes in compress to little; a few rows at most, so that
-    // an edit that spends the budget overruns it by a kilobyte or so.
-    GatherRows(KittyMergedRowsWithin, INT32_MAX);
+    // Each kitty edit is a PNG of its own, whose chunks and keys cost some 180 bytes; a few rows
+    // at most, so that an edit that spends the budget overruns it by a kilobyte or so.
+    GatherRows(KittyMergedRowsWithin, KittyGapCells);
   }
   const size_t start = out.size();
   for (size_t i = 0; i < stretches_.size(); ++i) {
