@@ -1,11 +1,12 @@
 // The pixel view in the renderer: when it is chosen, that a refresh sends only the terminal rows
-// whose pixels changed, that a blink turn sends the blinking cells alone (sixel and kitty), that a
-// refresh cut by a budget says so and the rest follows, and that every way out of it takes its
-// images off the screen first.
+// whose pixels changed, how far one image or edit reaches over unchanged cells and rows, that a
+// blink turn sends the blinking cells alone (sixel and kitty), that a refresh cut by a budget says
+// so and the rest follows, and that every way out of it takes its images off the screen first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,6 +160,84 @@ TEST(PixelView, KittyGetsOnlyTheCellsThatChanged) {
   EXPECT_NE(change.find(",x=632,y=392,s=8,v=8,"), std::string::npos);
   EXPECT_EQ(change.find("a=T,"), std::string::npos) << "the picture is not sent again";
   EXPECT_EQ(terminal.Refresh(screen), "");
+}
+
+// How far a stretch reaches: over at most 16 unchanged cells to the next changed one, in sixel
+// and in kitty; and within a budget a kitty edit gathers the stretches of at most 4 rows. Each
+// case changes cells of the first column or row and names the images or edits it must give, by
+// where they stand and how large they are.
+TEST(PixelView, StretchesReachOver16CellsAndKittyGathersUpTo4Rows) {
+  struct Case {
+    const char* name;
+    ImageProtocol protocol;
+    std::vector<int> rows;     // the rows (from 1) changed in the columns below
+    std::vector<int> columns;  // the columns (from 1) changed in those rows
+    size_t budget;
+    std::vector<std::string> images;
+  };
+  const size_t Unlimited = std::numeric_limits<size_t>::max();
+  const std::string Sixel = SixelStart + "0;1;0q\"1;1;";
+  const Case cases[] = {
+      {"sixel, 16 cells between",
+       ImageProtocol::Sixel,
+       {1},
+       {1, 18},
+       Unlimited,
+       {"\x1b[1;11H" + Sixel + "144;16"}},
+      {"sixel, 17 cells between",
+       ImageProtocol::Sixel,
+       {1},
+       {1, 19},
+       Unlimited,
+       {"\x1b[1;11H" + Sixel + "8;16", "\x1b[1;29H" + Sixel + "8;16"}},
+      {"kitty, 16 cells between",
+       ImageProtocol::Kitty,
+       {1},
+       {1, 18},
+       Unlimited,
+       {"f=100,i=4207,x=0,y=0,X=1,"}},  // 144 x 8 pixels: a PNG, which carries its size
+      {"kitty, 17 cells between",
+       ImageProtocol::Kitty,
+       {1},
+       {1, 19},
+       Unlimited,
+       {",x=0,y=0,s=8,v=8,", ",x=144,y=0,s=8,v=8,"}},
+      {"kitty, 4 rows within a budget",
+       ImageProtocol::Kitty,
+       {1, 2, 3, 4},
+       {1},
+       100000,
+       {",x=0,y=0,s=8,v=32,"}},
+      {"kitty, 5 rows within a budget",
+       ImageProtocol::Kitty,
+       {1, 2, 3, 4, 5},
+       {1},
+       100000,
+       {",x=0,y=0,s=8,v=32,", ",x=0,y=32,s=8,v=8,"}},
+      {"kitty, 5 rows without one",
+       ImageProtocol::Kitty,
+       {1, 2, 3, 4, 5},
+       {1},
+       Unlimited,
+       {",x=0,y=0,s=8,v=40,"}},
+  };
+  for (const Case& c : cases) {
+    PixelTerminal terminal(c.protocol);
+    TextScreen screen = BlockScreen(1);
+    terminal.Refresh(screen);
+    for (const int row : c.rows) {
+      for (const int column : c.columns) {
+        screen.cells[static_cast<size_t>((row - 1) * 80 + column - 1)].attribute = 4;
+      }
+    }
+    const std::string bytes(terminal.renderer.Refresh(screen, c.budget));
+    EXPECT_TRUE(terminal.renderer.ShowsAll()) << c.name;
+    const std::string start = c.protocol == ImageProtocol::Kitty ? "\x1b_G" : SixelStart;
+    EXPECT_EQ(Count(bytes, start), c.images.size()) << c.name;
+    for (const std::string& image : c.images) {
+      EXPECT_NE(bytes.find(image), std::string::npos) << c.name << ": " << image;
+    }
+  }
 }
 
 // The demo blinks the pixel view's blinking cells itself: when the blink turns, the rows that hold
