@@ -83,9 +83,10 @@ PixelFormat FormatFor(int16_t width, int16_t height) {
   return int32_t{width} * height >= LeastPngPixels ? PixelFormat::Png : PixelFormat::Rgb;
 }
 
-// The most bytes that the pixels of a part `width` x `height` take in `format`.
-size_t DataBound(PixelFormat format, int16_t width, int16_t height) {
-  if (format == PixelFormat::Png) return PalettePngBound(width, height);
+// The most bytes that the pixels of a part `width` x `height` of at most `colours` colours take
+// in `format`.
+size_t DataBound(PixelFormat format, int16_t width, int16_t height, int16_t colours) {
+  if (format == PixelFormat::Png) return PalettePngBound(width, height, colours);
   return DeflateBound(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
 }
 
@@ -133,15 +134,16 @@ void AppendChunked(std::string& out, std::string_view keys, std::span<const uint
   } while (start < data.size());
 }
 
-// The most rows of `width` pixels, up to `rows`, whose data in `format` surely fits into one
-// sequence; at least one.
-int16_t RowsPerSequence(PixelFormat format, int16_t width, int16_t rows) {
+// The most rows of `width` pixels of at most `colours` colours, up to `rows`, whose data in
+// `format` surely fits into one sequence; at least one.
+int16_t RowsPerSequence(PixelFormat format, int16_t width, int16_t rows, int16_t colours) {
   int fitting = 1;
   int tooMany = rows + 1;
   // The bound grows with the rows, so the largest count within it is found by halving.
   while (tooMany - fitting > 1) {
     const int middle = (fitting + tooMany) / 2;
-    const bool fits = DataBound(format, width, static_cast<int16_t>(middle)) <= OneChunkBytes;
+    const bool fits =
+        DataBound(format, width, static_cast<int16_t>(middle), colours) <= OneChunkBytes;
     (fits ? fitting : tooMany) = middle;
   }
   return static_cast<int16_t>(fitting);
@@ -156,7 +158,13 @@ void AppendFrameEdit(std::string& out, uint32_t imageId, const IndexedImage& ima
                      int16_t width, int16_t firstRow, int16_t endRow) {
   const auto rows = static_cast<int16_t>(endRow - firstRow);
   const PixelFormat format = FormatFor(width, rows);
-  const int16_t bandRows = RowsPerSequence(format, width, rows);
+  // A PNG of few colours packs its pixels into fewer bits, so its bands may hold more rows: four
+  // rows of cells across the picture go in two bands where they hold four colours (the credits
+  // rain) and in one where they hold two, not in four, each band's keys and PNG chunks costing
+  // some 180 bytes.
+  const int16_t colours =
+      format == PixelFormat::Png ? PaletteColours(image, x, firstRow, width, rows) : int16_t{16};
+  const int16_t bandRows = RowsPerSequence(format, width, rows, colours);
   // The rows are shared out evenly among as few bands as can hold them.
   const int bands = (rows + bandRows - 1) / bandRows;
   for (int band = 0; band < bands; ++band) {

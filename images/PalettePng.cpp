@@ -154,9 +154,16 @@ std::vector<uint8_t> PalettePng(const IndexedImage& image, int16_t x, int16_t y,
   return out;
 }
 
-size_t PalettePngBound(int16_t width, int16_t height) {
-  return Signature.size() + 4 * ChunkFrameBytes + HeaderDataBytes + 3 * VgaPalette.size() +
-         DeflateBound((1 + RowBytes(width, DeepestBits)) * static_cast<size_t>(height));
+int16_t PaletteColours(const IndexedImage& image, int16_t x, int16_t y, int16_t width,
+                       int16_t height) {
+  return PaletteOf(image, x, y, width, height).count;
+}
+
+size_t PalettePngBound(int16_t width, int16_t height, int16_t colours) {
+  Palette palette;
+  palette.count = static_cast<uint8_t>(std::clamp<int16_t>(colours, 1, 16));
+  return Signature.size() + 4 * ChunkFrameBytes + HeaderDataBytes + 3 * size_t{palette.count} +
+         DeflateBound((1 + RowBytes(width, palette.Bits())) * static_cast<size_t>(height));
 }
 
 uint32_t Crc32(std::span<const uint8_t> bytes) { return ~CrcOver(0xFFFFFFFFu, bytes); }

@@ -18,9 +18,13 @@
 std::vector<uint8_t> PalettePng(const IndexedImage& image, int16_t x, int16_t y, int16_t width,
                                 int16_t height);
 
-// The most bytes that PalettePng makes of a rectangle of `width` x `height` pixels, whatever its
-// pixels are.
-size_t PalettePngBound(int16_t width, int16_t height);
+// How many of the VGA colours the rectangle uses, which PalettePng's palette holds.
+int16_t PaletteColours(const IndexedImage& image, int16_t x, int16_t y, int16_t width,
+                       int16_t height);
+
+// The most bytes that PalettePng makes of a rectangle of `width` x `height` pixels of at most
+// `colours` colours, whatever its pixels are: fewer colours take fewer bits a pixel.
+size_t PalettePngBound(int16_t width, int16_t height, int16_t colours = 16);
 
 // The CRC-32 of PNG and zlib (ISO 3309, reflected, 0 for no bytes).
 uint32_t Crc32(std::span<const uint8_t> bytes);

@@ -25,7 +25,7 @@ constexpr uint8_t UnknownPixel = 0xFF;
 // a picture arriving over black is all stretches between black cells.
 constexpr int16_t SixelGapCells = 16;
 constexpr int16_t KittyGapCells = 16;
-// How many rows of cells one kitty edit may take in within a budget (see GatherKittyRows).
+// How many rows of cells one kitty edit may take in within a budget (see PaintKitty).
 constexpr int16_t KittyMergedRowsWithin = 4;
 
 bool RowBlinks(const std::array<ScreenCell, MaxScreenCells>& cells, int16_t row) {
@@ -147,17 +147,22 @@ bool PixelPainter::Paint(std::string& out, const TextScreen& screen, bool blinkV
 }
 
 // The stretches of the cells that `differs` marks, in a grid of `rows` x `columns`, row by row
-// from the row the last cut refresh stopped at, round to the row above it: so a refresh cut by a
-// budget goes on where the last one stopped, and every change is sent within a sweep. A stretch
-// ends where more than `gapCells` unchanged cells follow. A stretch that the rows under it repeat
-// exactly takes them in (rowsBelow), up to `mergedRows` rows in all, and theirs are marked as sent
-// with it.
-void PixelPainter::FindStretches(int16_t rows, int16_t gapCells, int16_t mergedRows,
+// from the row the last cut refresh stopped at down to the bottom: so a refresh cut by a budget
+// goes on where the last one stopped, and every change is sent within a sweep. The rows above
+// are the next sweep's, which the next refresh begins, so that a sweep that ends within a refresh
+// shows the bottom rows without waiting for the top ones again; returns whether any of them
+// differ. A stretch ends where more than `gapCells` unchanged cells follow. A stretch that the
+// rows under it repeat exactly takes them in (rowsBelow), up to `mergedRows` rows in all, and
+// theirs are marked as sent with it.
+bool PixelPainter::FindStretches(int16_t rows, int16_t gapCells, int16_t mergedRows,
                                  const std::vector<bool>& differs, int16_t columns) {
   stretches_.clear();
   resumeRow_ = static_cast<int16_t>(resumeRow_ % rows);
-  for (int16_t k = 0; k < rows; ++k) {
-    const auto row = static_cast<int16_t>((resumeRow_ + k) % rows);
+  const auto above = static_cast<size_t>(resumeRow_) * static_cast<size_t>(columns);
+  const bool differsAbove =
+      std::find(differs.begin(), differs.begin() + static_cast<ptrdiff_t>(above), true) !=
+      differs.begin() + static_cast<ptrdiff_t>(above);
+  for (int16_t row = resumeRow_; row < rows; ++row) {
     const size_t first = static_cast<size_t>(row) * static_cast<size_t>(columns);
     for (int16_t column = 0; column < columns;) {
       if (!differs[first + static_cast<size_t>(column)]) {
@@ -182,8 +187,7 @@ void PixelPainter::FindStretches(int16_t rows, int16_t gapCells, int16_t mergedR
     if (stretchSent_[i]) continue;
     Stretch& stretch = stretches_[i];
     size_t at = i;
-    for (int16_t row = stretch.row;
-         row + 1 < rows && row + 1 != resumeRow_ && stretch.rowsBelow + 1 < mergedRows; ++row) {
+    for (int16_t row = stretch.row; row + 1 < rows && stretch.rowsBelow + 1 < mergedRows; ++row) {
       // The next row's stretches follow this row's in the list.
       size_t next = at + 1;
       while (next < stretches_.size() && stretches_[next].row == row) ++next;
@@ -200,6 +204,7 @@ void PixelPainter::FindStretches(int16_t rows, int16_t gapCells, int16_t mergedR
       at = next;
     }
   }
+  return differsAbove;
 }
 
 // Scales the pixels [x, end) of the row `row` of cells of the picture from the VGA's pixels into
@@ -283,7 +288,9 @@ void PixelPainter::MarkDifferingCells() {
 // sweep, while the budget lasts; the image that spends it ends after the six-row band that did.
 bool PixelPainter::PaintSixel(std::string& out, size_t budgetBytes) {
   MarkDifferingCells();
-  FindStretches(placement_.rows, SixelGapCells, placement_.rows, cellDiffers_, placement_.columns);
+  const bool differsAbove = FindStretches(placement_.rows, SixelGapCells, placement_.rows,
+                                          cellDiffers_, placement_.columns);
+  GatherRows(placement_.rows, SixelGapCells);
   const IndexedImage picture{coverWidth_, coverHeight_, wanted_};
   const size_t start = out.size();
   for (size_t i = 0; i < stretches_.size(); ++i) {
@@ -306,7 +313,8 @@ bool PixelPainter::PaintSixel(std::string& out, size_t budgetBytes) {
       return false;
     }
   }
-  return true;
+  resumeRow_ = 0;
+  return !differsAbove;
 }
 
 // The terminal shows the first `linesShown` lines of the region, whole rows of cells, as wanted
@@ -361,9 +369,13 @@ bool PixelPainter::PaintKitty(std::string& out, size_t budgetBytes) {
   }
   MarkDifferingKittyCells();
   const bool unlimited = budgetBytes == std::numeric_limits<size_t>::max();
-  FindStretches(BlockRows, KittyGapCells, unlimited ? BlockRows : 1, kittyDiffers_, ScreenColumns);
+  const bool differsAbove = FindStretches(BlockRows, KittyGapCells, unlimited ? BlockRows : 1,
+                                          kittyDiffers_, ScreenColumns);
   if (!unlimited) {
-    GatherKittyRows();
+    // Each kitty edit is a PNG of its own, whose chunks and keys cost some 180 bytes, while the
+    // unchanged cells that a rectangle takes in compress to little; a few rows at most, so that
+    // an edit that spends the budget overruns it by a kilobyte or so.
+    GatherRows(KittyMergedRowsWithin, INT32_MAX);
   }
   const size_t start = out.size();
   for (size_t i = 0; i < stretches_.size(); ++i) {
@@ -374,26 +386,33 @@ bool PixelPainter::PaintKitty(std::string& out, size_t budgetBytes) {
     }
     SendKittyStretch(out, stretches_[i]);
   }
-  return true;
+  resumeRow_ = 0;
+  return !differsAbove;
 }
 
-// Within a budget, the stretches of a few rows that follow one another in the sweep go as one
-// edit of the rectangle around them: each edit is a PNG of its own, whose chunks and keys cost
-// some 180 bytes, an edit a row twice the pixels of a row of the guy, while the unchanged cells
-// that the rectangle takes in compress to little. A few rows at most, so that an edit that spends
-// the budget overruns it by a kilobyte or so.
-void PixelPainter::GatherKittyRows() {
+// The stretches of rows that follow one another in the sweep go as one image or edit of the
+// rectangle around them, up to `mostRows` rows, where that takes in no more than `spareCells`
+// unchanged cells: each image or edit costs some hundred bytes besides its pixels (see
+// SixelGapCells), more than a few unchanged cells that lengthen its runs.
+void PixelPainter::GatherRows(int16_t mostRows, int32_t spareCells) {
   size_t kept = 0;
   for (size_t i = 0; i < stretches_.size(); ++i) {
+    if (stretchSent_[i]) continue;  // taken in by the stretch above it already
     const Stretch& next = stretches_[i];
     if (kept > 0) {
       Stretch& band = stretches_[kept - 1];
       const int lastRow = band.row + band.rowsBelow;
-      if (next.row >= band.row && next.row <= lastRow + 1 &&
-          next.row < band.row + KittyMergedRowsWithin) {
-        band.first = std::min(band.first, next.first);
-        band.end = std::max(band.end, next.end);
-        band.rowsBelow = static_cast<int16_t>(std::max<int>(band.rowsBelow, next.row - band.row));
+      const int rows = std::max(lastRow, next.row + next.rowsBelow) - band.row + 1;
+      const int first = std::min(band.first, next.first);
+      const int end = std::max(band.end, next.end);
+      const int32_t unchanged = rows * (end - first) -
+                                (band.rowsBelow + 1) * (band.end - band.first) -
+                                (next.rowsBelow + 1) * (next.end - next.first);
+      if (next.row >= band.row && next.row <= lastRow + 1 && rows <= mostRows &&
+          unchanged <= spareCells) {
+        band.first = static_cast<int16_t>(first);
+        band.end = static_cast<int16_t>(end);
+        band.rowsBelow = static_cast<int16_t>(rows - 1);
         continue;
       }
     }

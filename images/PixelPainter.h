@@ -55,8 +55,8 @@ class PixelPainter {
   };
 
   void RasterizeChanges(const TextScreen& screen, bool blinkVisible);
-  void GatherKittyRows();
-  void FindStretches(int16_t rows, int16_t gapCells, int16_t mergedRows,
+  void GatherRows(int16_t mostRows, int32_t spareCells);
+  bool FindStretches(int16_t rows, int16_t gapCells, int16_t mergedRows,
                      const std::vector<bool>& differs, int16_t columns);
   // Sixel.
   void PlaceSixel();

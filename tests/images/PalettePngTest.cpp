@@ -104,17 +104,30 @@ TEST(PalettePng, LibpngReadsEveryPixelOfTheRectangle) {
   }
 }
 
-// Pixels that the deflate cannot shorten: random bytes of 16 colours, whose literals take 8 or 9
-// bits, and sizes at either side of a byte's end.
+// Pixels that the deflate cannot shorten: random bytes, whose literals take 8 or 9 bits, and
+// sizes at either side of a byte's end, within the bound for as many colours as they use (which
+// packs 1, 2 or 4 bits a pixel) and, for fewer, that of all sixteen.
 TEST(PalettePng, StaysWithinItsBound) {
-  const std::vector<uint8_t> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  for (const int16_t width : {1, 2, 3, 63, 64, 65, 640}) {
-    for (const int16_t height : {1, 8, 33}) {
-      const std::vector<uint8_t> pixels =
-          RandomPixels(static_cast<size_t>(width) * height, all, static_cast<uint32_t>(width));
-      const std::vector<uint8_t> bytes = PalettePng({width, height, pixels}, 0, 0, width, height);
-      EXPECT_LE(bytes.size(), PalettePngBound(width, height)) << width << " x " << height;
-      EXPECT_TRUE(ReadPng(bytes)) << width << " x " << height;
+  const std::vector<std::vector<uint8_t>> colourSets = {
+      {0, 15},
+      {0, 4, 7, 8},
+      {1, 2, 3, 5, 6},
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+  for (const std::vector<uint8_t>& colours : colourSets) {
+    const auto count = static_cast<int16_t>(colours.size());
+    for (const int16_t width : {1, 2, 3, 63, 64, 65, 640}) {
+      for (const int16_t height : {1, 8, 33}) {
+        const std::vector<uint8_t> pixels = RandomPixels(static_cast<size_t>(width) * height,
+                                                         colours, static_cast<uint32_t>(width));
+        const IndexedImage image{width, height, pixels};
+        const std::vector<uint8_t> bytes = PalettePng(image, 0, 0, width, height);
+        const int16_t used = PaletteColours(image, 0, 0, width, height);
+        EXPECT_LE(used, count) << width << " x " << height;
+        EXPECT_LE(bytes.size(), PalettePngBound(width, height, used))
+            << count << " colours, " << width << " x " << height;
+        EXPECT_LE(bytes.size(), PalettePngBound(width, height)) << width << " x " << height;
+        EXPECT_TRUE(ReadPng(bytes)) << width << " x " << height;
+      }
     }
   }
 }

@@ -13,6 +13,7 @@
 
 #include "images/KittyGraphics.h"
 #include "terminal/TerminalRenderer.h"
+#include "tests/support/Base64.h"
 #include "tools/VtermScreen.h"
 
 namespace {
@@ -353,9 +354,21 @@ TEST(PixelView, ABudgetSpentBetweenTwoRunsLeavesTheSecondForTheNextRefresh) {
   }
 }
 
+// How many lines the kitty edit whose keys hold position `at` of `bytes` covers: its v key, or
+// the height in its PNG's header (bytes 16 to 23 of the file are the width and the height).
+int KittyEditLines(const std::string& bytes, size_t at) {
+  const size_t keysEnd = bytes.find(';', at);
+  const size_t height = bytes.find(",v=", at);
+  if (height != std::string::npos && height < keysEnd) return std::stoi(bytes.substr(height + 3));
+  const std::optional<std::vector<uint8_t>> header =
+      DecodeBase64(std::string_view(bytes).substr(keysEnd + 1, 32));
+  if (!header || header->size() < 24) return 0;
+  return (*header)[20] << 24 | (*header)[21] << 16 | (*header)[22] << 8 | (*header)[23];
+}
+
 // Rows that change at every refresh do not starve the others: with the top third of the picture
 // new at each refresh and a budget that it alone would spend, every row of the picture is sent
-// within a sweep, in sixel (rows of cells) and in kitty (VGA rows, one edit each).
+// within a sweep, in sixel (rows of cells) and in kitty (the VGA rows of each edit).
 TEST(PixelView, ABudgetReachesEveryRowThoughTheTopChangesAtEveryRefresh) {
   for (ImageProtocol protocol : {ImageProtocol::Sixel, ImageProtocol::Kitty}) {
     PixelTerminal terminal(protocol);
@@ -377,9 +390,15 @@ TEST(PixelView, ABudgetReachesEveryRowThoughTheTopChangesAtEveryRefresh) {
         }
         continue;
       }
-      // Within a budget a kitty edit is one VGA row (or a band of it): the row its y says.
+      // A kitty edit covers its lines from the y its keys say: as many as v says, or as its PNG
+      // is high.
       for (size_t at = bytes.find(",y="); at != std::string::npos; at = bytes.find(",y=", at + 1)) {
-        reached[static_cast<size_t>(std::stoi(bytes.substr(at + 3)) / 8)] = true;
+        const int top = std::stoi(bytes.substr(at + 3));
+        const int lines = KittyEditLines(bytes, at);
+        ASSERT_GT(lines, 0) << "an edit of no height";
+        for (int line = top; line < top + lines; ++line) {
+          reached[static_cast<size_t>(line / 8)] = true;
+        }
       }
     }
     for (size_t row = 16; row < 50; ++row) {

@@ -34,9 +34,11 @@ constexpr std::string_view FrameEnd = "\x1b[?2026l";
 constexpr double LinkBytesPerSecond = 9600;
 constexpr double ReadStepSeconds = 0.01;
 // The bound held here, with room for a busy machine. Measured at this rate, each scene's picture
-// is complete 0.2 to 2.2 s after the scene starts. When every cut refresh started again at the top
-// instead of going on where the last one stopped, the rows that change often held the rest back:
-// the guy took 2.8 s, the skull 3.0 s and the text 3.6 s.
+// is complete 0.1 to 1.9 s after the scene starts, the guy's the last (his first picture is some
+// 16 KB in sixel and kitty alike). When every cut refresh started again at the top instead of
+// going on where the last one stopped, the rows that change often held the rest back: the guy
+// took 2.8 s, the skull 3.0 s and the text 3.6 s; when a sweep that ended within a refresh went
+// on with the top rows in the same refresh, the guy took up to 2.0 s.
 constexpr double CompleteWithinSeconds = 2.5;
 
 // A scene: when it started and ended, and what a pixel of its picture may be: a pixel of one of

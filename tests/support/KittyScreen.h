@@ -14,34 +14,9 @@
 #include <vector>
 
 #include "pc/Vga.h"
+#include "tests/support/Base64.h"
 #include "tests/support/Inflate.h"
 #include "tests/support/PngFile.h"
-
-inline std::optional<std::vector<uint8_t>> DecodeBase64(std::string_view text) {
-  constexpr std::string_view Alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  for (size_t group = 0; group < text.size(); group += 4) {
-    uint32_t bits = 0;
-    int padding = 0;
-    for (size_t index = group; index < group + 4; ++index) {
-      const bool last = group + 4 == text.size();
-      if (text[index] == '=' && last && index >= group + 2) {
-        ++padding;
-        bits <<= 6;
-        continue;
-      }
-      const size_t value = Alphabet.find(text[index]);
-      if (value == std::string_view::npos || padding > 0) return std::nullopt;
-      bits = (bits << 6) | static_cast<uint32_t>(value);
-    }
-    for (int byte = 0; byte < 3 - padding; ++byte) {
-      bytes.push_back(static_cast<uint8_t>(bits >> (16 - 8 * byte)));
-    }
-  }
-  return bytes;
-}
 
 class KittyScreen {
  public:
