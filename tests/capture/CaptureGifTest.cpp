@@ -348,13 +348,15 @@ TEST_F(CaptureGif, AlikePicturesAreOneFrameAndLongDelaysGoOnInClearPixels) {
     ASSERT_EQ(animation.Add(black, 10), "");
     ASSERT_EQ(animation.Add(black, 5), "");
     ASSERT_EQ(animation.Add(dot, 70000), "");
+    // Back to the picture before the last: alike only to one already written, a frame again.
+    ASSERT_EQ(animation.Add(black, 20), "");
     ASSERT_EQ(animation.Finish(), "");
-    EXPECT_EQ(animation.FramesWritten(), 3);
+    EXPECT_EQ(animation.FramesWritten(), 4);
   }
   std::vector<GifFrame> frames;
   const GifHeader header = DecodeGif(path, [&](const GifFrame& frame) { frames.push_back(frame); });
   ASSERT_EQ(header.error, "");
-  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_EQ(frames.size(), 4u);
   EXPECT_EQ(frames[0].delayCentiseconds, 15);
   EXPECT_EQ(frames[1].delayCentiseconds, 65535);
   EXPECT_EQ(frames[2].delayCentiseconds, 70000 - 65535);
@@ -362,6 +364,10 @@ TEST_F(CaptureGif, AlikePicturesAreOneFrameAndLongDelaysGoOnInClearPixels) {
             std::vector<int>({300, 200, 1, 1}));
   EXPECT_EQ(header.colours.at(frames[1].pixels[0]), 0xFF5555u);
   EXPECT_EQ(frames[2].pixels, std::vector<uint8_t>{static_cast<uint8_t>(frames[2].transparent)});
+  EXPECT_EQ(frames[3].delayCentiseconds, 20);
+  EXPECT_EQ(std::vector<int>({frames[3].left, frames[3].top, frames[3].width, frames[3].height}),
+            std::vector<int>({300, 200, 1, 1}));
+  EXPECT_EQ(header.colours.at(frames[3].pixels[0]), 0x000000u);
   EXPECT_EQ(FolderEntries(directory_), std::vector<std::string>{"still.gif"});
 }
 

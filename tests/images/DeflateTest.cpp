@@ -1,12 +1,14 @@
 // Our deflate against zlib's inflate: every stream must inflate to exactly its input, whatever
-// repeats the input holds and whichever distances the encoder looks back by, and it must stay
-// within the size that its matches should give, so that a repeat missed shows too.
+// repeats the input holds and whichever distances the encoder looks back by (every length code
+// and every distance code among them), and it must stay within the size that its matches should
+// give, so that a repeat missed shows too.
 #include "images/Deflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,6 +61,32 @@ std::vector<uint8_t> GuyPictureRgb() {
 // header and the checksum.
 size_t LiteralBound(size_t inputBytes) { return (9 * inputBytes + 10 + 7) / 8 + 6; }
 
+// The first and the last distance of every distance code, from 1 and 2 up to 24577 and 32768.
+std::vector<int32_t> EveryDistanceCodeAtBothEnds() {
+  const int32_t bases[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                           33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                           1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  std::vector<int32_t> distances;
+  for (size_t code = 0; code < std::size(bases); ++code) {
+    const int32_t last = code + 1 < std::size(bases) ? bases[code + 1] - 1 : DeflateMaxDistance;
+    distances.push_back(bases[code]);
+    if (last != bases[code]) distances.push_back(last);
+  }
+  return distances;
+}
+
+// A match of 5 at each of `distances` in turn, each ended by a byte that differs: random bytes to
+// look back into first, as far back as the farthest, in which another distance matches seldom.
+std::vector<uint8_t> MatchesAt(const std::vector<int32_t>& distances) {
+  std::vector<uint8_t> bytes = RandomBytes(DeflateMaxDistance, 11);
+  for (const int32_t distance : distances) {
+    const auto back = static_cast<size_t>(distance);
+    for (int copied = 0; copied < 5; ++copied) bytes.push_back(bytes[bytes.size() - back]);
+    bytes.push_back(static_cast<uint8_t>(bytes[bytes.size() - back] ^ 1));
+  }
+  return bytes;
+}
+
 struct Case {
   std::string name;
   std::vector<uint8_t> input;
@@ -76,6 +104,7 @@ std::vector<Case> Cases() {
   const std::vector<int32_t> pixelAndRow = {3, 3 * VgaWidth};
   const std::vector<uint8_t> row = RandomBytes(3 * VgaWidth, 3);
   const std::vector<uint8_t> noise = RandomBytes(5000, 5);
+  const std::vector<int32_t> everyDistanceCode = EveryDistanceCodeAtBothEnds();
   // In bits: the block header takes 3, the end code 7, a literal 8 or 9, a match of 258 at
   // distance 1 or 3 takes 13; the header and the checksum add 6 bytes.
   return {
@@ -99,6 +128,9 @@ std::vector<Case> Cases() {
        EveryMatchLength(32768),
        {32768},
        EveryMatchLengthBound(32768)},
+      // Each match a length code, a distance code with up to 13 extra bits, and the literal after.
+      {"every distance code at both ends", MatchesAt(everyDistanceCode), everyDistanceCode,
+       LiteralBound(DeflateMaxDistance) + everyDistanceCode.size() * (7 + 5 + 13 + 9) / 8},
       {"distance 0, a negative one, one twice",
        Repeated(noise, 2),
        {0, -5, 5000, 5000},

@@ -1,9 +1,12 @@
 // The pixel view in the renderer: when it is chosen, that a refresh sends only the terminal rows
-// whose pixels changed, and that every way out of it takes its images off the screen first.
+// whose pixels changed, how far one image or edit reaches over unchanged cells and rows, that a
+// blink turn sends the blinking cells alone (sixel and kitty), that a refresh cut by a budget says
+// so and the rest follows, and that every way out of it takes its images off the screen first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -160,25 +163,116 @@ TEST(PixelView, KittyGetsOnlyTheCellsThatChanged) {
   EXPECT_EQ(terminal.Refresh(screen), "");
 }
 
+// How far a stretch reaches: over at most 16 unchanged cells to the next changed one, in sixel
+// and in kitty; and within a budget a kitty edit gathers the stretches of at most 4 rows. Each
+// case changes cells of the first column or row and names the images or edits it must give, by
+// where they stand and how large they are.
+TEST(PixelView, StretchesReachOver16CellsAndKittyGathersUpTo4Rows) {
+  struct Case {
+    const char* name;
+    ImageProtocol protocol;
+    std::vector<int> rows;     // the rows (from 1) changed in the columns below
+    std::vector<int> columns;  // the columns (from 1) changed in those rows
+    size_t budget;
+    std::vector<std::string> images;
+  };
+  const size_t Unlimited = std::numeric_limits<size_t>::max();
+  const std::string Sixel = SixelStart + "0;1;0q\"1;1;";
+  const Case cases[] = {
+      {"sixel, 16 cells between",
+       ImageProtocol::Sixel,
+       {1},
+       {1, 18},
+       Unlimited,
+       {"\x1b[1;11H" + Sixel + "144;16"}},
+      {"sixel, 17 cells between",
+       ImageProtocol::Sixel,
+       {1},
+       {1, 19},
+       Unlimited,
+       {"\x1b[1;11H" + Sixel + "8;16", "\x1b[1;29H" + Sixel + "8;16"}},
+      {"kitty, 16 cells between",
+       ImageProtocol::Kitty,
+       {1},
+       {1, 18},
+       Unlimited,
+       {"f=100,i=4207,x=0,y=0,X=1,"}},  // 144 x 8 pixels: a PNG, which carries its size
+      {"kitty, 17 cells between",
+       ImageProtocol::Kitty,
+       {1},
+       {1, 19},
+       Unlimited,
+       {",x=0,y=0,s=8,v=8,", ",x=144,y=0,s=8,v=8,"}},
+      {"kitty, 4 rows within a budget",
+       ImageProtocol::Kitty,
+       {1, 2, 3, 4},
+       {1},
+       100000,
+       {",x=0,y=0,s=8,v=32,"}},
+      {"kitty, 5 rows within a budget",
+       ImageProtocol::Kitty,
+       {1, 2, 3, 4, 5},
+       {1},
+       100000,
+       {",x=0,y=0,s=8,v=32,", ",x=0,y=32,s=8,v=8,"}},
+      {"kitty, 5 rows without one",
+       ImageProtocol::Kitty,
+       {1, 2, 3, 4, 5},
+       {1},
+       Unlimited,
+       {",x=0,y=0,s=8,v=40,"}},
+  };
+  for (const Case& c : cases) {
+    PixelTerminal terminal(c.protocol);
+    TextScreen screen = BlockScreen(1);
+    terminal.Refresh(screen);
+    for (const int row : c.rows) {
+      for (const int column : c.columns) {
+        screen.cells[static_cast<size_t>((row - 1) * 80 + column - 1)].attribute = 4;
+      }
+    }
+    const std::string bytes(terminal.renderer.Refresh(screen, c.budget));
+    EXPECT_TRUE(terminal.renderer.ShowsAll()) << c.name;
+    const std::string start = c.protocol == ImageProtocol::Kitty ? "\x1b_G" : SixelStart;
+    EXPECT_EQ(Count(bytes, start), c.images.size()) << c.name;
+    for (const std::string& image : c.images) {
+      EXPECT_NE(bytes.find(image), std::string::npos) << c.name << ": " << image;
+    }
+  }
+}
+
 // The demo blinks the pixel view's blinking cells itself: when the blink turns, the rows that hold
-// one are sent again, and only they.
+// one are sent again, and only they; a picture with nothing blinking sends nothing then. In sixel
+// the first row of cells goes again, in kitty an edit of the blinking cell alone.
 TEST(PixelView, TheBlinkTurnsOnlyTheRowsThatBlink) {
-  PixelTerminal terminal;
-  TextScreen screen = BlockScreen(1);
-  EXPECT_FALSE(terminal.renderer.ShowsBlinkingPixels());
-  screen.cells[0].attribute = 0x80 | 0x4E;  // yellow on red, blinking
-  terminal.renderer.SetBlinkVisible(true);
-  terminal.Refresh(screen);
-  EXPECT_TRUE(terminal.renderer.ShowsBlinkingPixels());
-  EXPECT_EQ(terminal.Refresh(screen), "");
-  terminal.renderer.SetBlinkVisible(false);
-  const std::string hidden = terminal.Refresh(screen);
-  EXPECT_EQ(Count(hidden, SixelStart), 1u);
-  EXPECT_NE(hidden.find("\x1b[1;11H" + SixelStart), std::string::npos);
-  EXPECT_EQ(terminal.Refresh(screen), "");
-  screen.cells[0].attribute = 0x4E;
-  terminal.Refresh(screen);
-  EXPECT_FALSE(terminal.renderer.ShowsBlinkingPixels());
+  for (ImageProtocol protocol : {ImageProtocol::Sixel, ImageProtocol::Kitty}) {
+    const bool kitty = protocol == ImageProtocol::Kitty;
+    const char* const name = kitty ? "kitty" : "sixel";
+    const std::string image = kitty ? "\x1b_G" : SixelStart;
+    const std::string firstCell = kitty ? ",x=0,y=0,s=8,v=8," : "\x1b[1;11H" + SixelStart;
+    PixelTerminal terminal(protocol);
+    TextScreen screen = BlockScreen(1);
+    terminal.renderer.SetBlinkVisible(true);
+    terminal.Refresh(screen);
+    EXPECT_FALSE(terminal.renderer.ShowsBlinkingPixels()) << name;
+    terminal.renderer.SetBlinkVisible(false);
+    EXPECT_TRUE(terminal.Refresh(screen).empty()) << name << ": nothing blinks";
+
+    screen.cells[0].attribute = 0x80 | 0x4E;  // yellow on red, blinking
+    terminal.Refresh(screen);
+    EXPECT_TRUE(terminal.renderer.ShowsBlinkingPixels()) << name;
+    EXPECT_TRUE(terminal.Refresh(screen).empty()) << name << ": the blink did not turn";
+    for (const bool visible : {true, false, true}) {
+      terminal.renderer.SetBlinkVisible(visible);
+      const std::string turn = terminal.Refresh(screen);
+      EXPECT_EQ(Count(turn, image), 1u) << name << ": turned to " << visible;
+      EXPECT_NE(turn.find(firstCell), std::string::npos) << name << ": " << turn.substr(0, 120);
+      EXPECT_TRUE(terminal.Refresh(screen).empty()) << name;
+    }
+    screen.cells[0].attribute = 0x4E;
+    terminal.Refresh(screen);
+    EXPECT_FALSE(terminal.renderer.ShowsBlinkingPixels()) << name;
+  }
 }
 
 // The rows of cells (from 1) that the sixel images in `bytes` cover, from the cursor position
@@ -222,6 +316,42 @@ TEST(PixelView, ABudgetSendsTheRowsInTurnAndTheRestNextTime) {
     EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
   }
   EXPECT_EQ(terminal.Refresh(screen), "");
+}
+
+// Two runs of changed rows far apart (rows 1 and 30 of cells), and a budget that the first run's
+// image spends, in its last band or with its last byte, so that it goes whole and the second
+// waits. The refresh must count as cut, so that the screen is offered again and the next refresh
+// brings row 30; taken as shown, the bottom row would wait for the next change of the screen.
+TEST(PixelView, ABudgetSpentBetweenTwoRunsLeavesTheSecondForTheNextRefresh) {
+  TextScreen screen = BlockScreen(1);
+  screen.cells[0].attribute = 2;
+  screen.cells[static_cast<size_t>(49 * 80)].attribute = 2;
+  PixelTerminal measured;
+  measured.Refresh(BlockScreen(1));
+  const std::string whole = measured.Refresh(screen);
+  const size_t first = whole.find("\x1b[1;11H" + SixelStart);
+  const size_t second = whole.find("\x1b[30;11H" + SixelStart);
+  ASSERT_TRUE(first != std::string::npos && second != std::string::npos) << whole.substr(0, 80);
+  const size_t firstRunBytes = second - first;
+  struct Case {
+    const char* name;
+    size_t budget;
+  };
+  const Case cases[] = {
+      {"spent within the first image's last band", firstRunBytes - 1},
+      {"spent at the first image's end", firstRunBytes},
+  };
+  for (const Case& c : cases) {
+    PixelTerminal terminal;
+    terminal.Refresh(BlockScreen(1));
+    const std::string cut(terminal.renderer.Refresh(screen, c.budget));
+    EXPECT_EQ(ImageRows(cut).front(), 1) << c.name;
+    EXPECT_FALSE(terminal.renderer.ShowsAll()) << c.name;
+    const std::string rest = terminal.Refresh(screen);
+    EXPECT_EQ(ImageRows(rest), std::vector<int>{30}) << c.name;
+    EXPECT_TRUE(terminal.renderer.ShowsAll()) << c.name;
+    EXPECT_TRUE(terminal.Refresh(screen).empty()) << c.name;
+  }
 }
 
 // How many lines the kitty edit whose keys hold position `at` of `bytes` covers: its v key, or

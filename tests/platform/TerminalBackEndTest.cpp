@@ -1,8 +1,10 @@
 // The terminal back end inside a child process on a pseudo-terminal: crashes of every kind give
-// the terminal back before the process dies by its signal, a stalled terminal cannot hold the
-// program forever while a slow one goes on, the sleep wakes for keys only when asked to and for a
-// resize always, a long stream of keys arrives whole and in order, and what the round of questions
-// at start finds out about images is kept.
+// the terminal back before the process dies by its signal, also one that comes while the write
+// leaving the alternate screen is held up; a stalled terminal cannot hold the program forever
+// while a slow one goes on; the sleep wakes for keys only when asked to and for a resize always,
+// with SIGWINCH blocked from the start and when the resize came just before it; a long stream of
+// keys arrives whole and in order; and what the round of questions at start finds out about images
+// is kept.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -200,6 +203,83 @@ TEST(TerminalBackEnd, SignalWhileTheTerminalIsStalledStillEndsPromptly) {
   EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
 }
 
+// The state letter of a process as /proc shows it ('S': asleep in a system call, 'Z': dead), or
+// '?' when there is none.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t nameEnd = line.rfind(") ");
+  return nameEnd == std::string::npos || nameEnd + 2 >= line.size() ? '?' : line[nameEnd + 2];
+}
+
+// Whether the process now blocks `number`: a handler of it blocks it until it returns.
+bool Blocks(pid_t pid, int number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:")) {
+      return ((std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1) != 0;
+    }
+  }
+  return false;
+}
+
+// Waits, a millisecond at a time, until `condition` holds; false after `timeoutSeconds`.
+bool Await(const std::function<bool()>& condition, double timeoutSeconds) {
+  const timespec step{0, 1000 * 1000};
+  for (const double until = Now() + timeoutSeconds; !condition();) {
+    if (Now() > until) {
+      return false;
+    }
+    nanosleep(&step, nullptr);
+  }
+  return true;
+}
+
+// A deadly signal while the write that leaves the alternate screen is held up by a terminal that
+// takes nothing: the handler must know that the terminal may still be on the alternate screen, and
+// leave it, though the renderer already counts it as left. The child fills the terminal with its
+// output suspended and closes; the test signals once the child sleeps in the close's wait (the
+// only place it can sleep after saying so), lets the output flow once the handler runs (it blocks
+// its own signal meanwhile), and reads where the terminal ended.
+TEST(TerminalBackEnd, SignalDuringTheWriteThatLeavesTheAlternateScreenLeavesIt) {
+  PtyOptions options;
+  options.stderrToFile = true;
+  options.childMain = []() {
+    const std::unique_ptr<TerminalBackEnd> backEnd = OpenOnAlternateScreen();
+    const int terminal = open("/dev/tty", O_WRONLY | O_NONBLOCK);
+    tcflow(terminal, TCOOFF);
+    const std::string filler(4096, 'x');
+    while (write(terminal, filler.data(), filler.size()) > 0) {
+    }
+    while (write(terminal, "x", 1) > 0) {
+    }
+    std::fputs("closing\n", stderr);
+    backEnd->Close();
+    return 0;
+  };
+  PtyProcess pty(options);
+  const auto closing = [&pty] {
+    std::ifstream file(pty.StderrFile());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    return text.find("closing") != std::string::npos;
+  };
+  ASSERT_TRUE(Await(closing, 5.0)) << "the child never came to close";
+  const pid_t child = pty.Pid();
+  ASSERT_TRUE(Await([child] { return ProcessState(child) == 'S'; }, 2.0))
+      << "the close never waits";
+  pty.Signal(SIGTERM);
+  const bool handling =
+      Await([child] { return Blocks(child, SIGTERM) || ProcessState(child) == 'Z'; }, 2.0);
+  pty.SuspendOutput(false);
+  ASSERT_TRUE(handling) << "the signal was not taken";
+  const std::optional<int> status = pty.WaitForExit(5.0);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << DescribeStatus(*status);
+  ExpectTerminalGivenBack(pty);
+}
+
 // The sleep: a waiting key ends it only when keys should wake it, a resize ends it always and
 // asks for one repaint. The child reports what it measured in its exit status, bit by bit.
 TEST(TerminalBackEnd, SleepWakesForKeysOnlyWhenAskedAndForAResize) {
@@ -240,6 +320,65 @@ TEST(TerminalBackEnd, SleepWakesForKeysOnlyWhenAskedAndForAResize) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
   ExpectTerminalGivenBack(pty);
 }
+
+struct ResizeCase {
+  const char* name;
+  bool blockedAtStart;     // SIGWINCH blocked when the program starts, as a launcher may leave it
+  bool resizedJustBefore;  // the child resizes its own window just before it sleeps
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.name; }
+
+class SleepAfterResize : public ::testing::TestWithParam<ResizeCase> {};
+
+// A resize wakes a long sleep at once and asks for a repaint, however it meets the sleep. With
+// SIGWINCH blocked from the start, only the sleep's own mask lets it in: a sleep that kept the
+// mask it found would sleep on. Resized just before the sleep (the child sets its window's size
+// itself, and the kernel's SIGWINCH is handled before the ioctl returns), the request is already
+// there when the sleep decides to sleep: one that looked only for signals coming during the sleep
+// would sleep to its end. Either fault shows as a sleep of the whole five seconds.
+TEST_P(SleepAfterResize, EndsTheSleepAtOnceWithARepaintRequest) {
+  const ResizeCase c = GetParam();
+  PtyOptions options;
+  options.childMain = [c]() {
+    if (c.blockedAtStart) {
+      sigset_t resize;
+      sigemptyset(&resize);
+      sigaddset(&resize, SIGWINCH);
+      sigprocmask(SIG_BLOCK, &resize, nullptr);
+    }
+    const std::unique_ptr<TerminalBackEnd> backEnd =
+        OpenTerminalBackEnd(ColorChoice::Ansi16, ViewChoice::Full);
+    std::fputs("sleeping\n", stderr);
+    if (c.resizedJustBefore) {
+      const winsize larger{40, 100, 0, 0};
+      ioctl(STDIN_FILENO, TIOCSWINSZ, &larger);
+    }
+    const double start = backEnd->MonotonicSeconds();
+    backEnd->SleepUntil(start + 5.0, false);
+    int failures = backEnd->MonotonicSeconds() - start > 2.5 ? 1 : 0;
+    failures |= !backEnd->TakeRepaintRequest() ? 2 : 0;
+    const TerminalSize size = backEnd->Size();
+    failures |= size.columns != 100 || size.rows != 40 ? 4 : 0;
+    backEnd->Close();
+    return failures;
+  };
+  PtyProcess pty(options);
+  if (!c.resizedJustBefore) {
+    ASSERT_TRUE(pty.WaitForOutput("sleeping", 5.0));
+    pty.Resize(40, 100);
+  }
+  const std::optional<int> status = pty.WaitForExit(8.0);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << DescribeStatus(*status) << " (1: slept on, 2: no repaint request, 4: the old size)";
+  ExpectTerminalGivenBack(pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resizes, SleepAfterResize,
+                         ::testing::Values(ResizeCase{"SignalBlockedAtStart", true, false},
+                                           ResizeCase{"ResizedJustBeforeTheSleep", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A long stream of typed keys, many times what the terminal's input buffer holds (so they come in
 // pieces of a few kilobytes) and what the key queue keeps before it lets taken bytes go: the

@@ -106,6 +106,13 @@ TEST(Pacing, TheBudgetFollowsThePaceOfTheAnswers) {
         {false, 2.3, 0, 3840},
         {true, 3.0, 3000, 3840},
         {false, 4.0, 0, 1200}}},
+      // Half the budget is near enough: 1920 bytes in a second set it to 768.
+      {"a refresh of half the budget lowers it",
+       true,
+       {{true, 1.0, 960, Unlimited},
+        {false, 1.1, 0, 3840},
+        {true, 2.0, 1920, 3840},
+        {false, 3.0, 0, 768}}},
       {"a small refresh that comes back fast raises it",
        true,
        {{true, 0.0, 100, Unlimited},

@@ -524,6 +524,23 @@ TEST(TerminalRenderer, BlankRowsUnderTheTextAreInsertedLines) {
   }
   EXPECT_EQ(terminal.At(40, 1).paper.kind, VtermColorKind::Indexed);
   EXPECT_EQ(terminal.At(40, 1).paper.vga, 0);
+
+  // Lines are inserted only from a row's first column: a run of blanks that starts after a cell
+  // left as the clear made it (row 2, column 1, black) is erased in its row, and the lines go in
+  // under it, so that the black cell stays where it is.
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{80, 50});
+  VtermScreen after(50, 80);
+  TextScreen blankFirst;
+  Put(blankFirst, 1, 1, "Hi", 0x07);
+  after.Feed(Refresh(blankFirst));
+  for (int row = 2; row <= 25; ++row) Put(blankFirst, row, 1, std::string(80, ' '), 0x17);
+  Put(blankFirst, 2, 1, " ", 0x07);
+  after.Feed(Refresh(blankFirst));
+  EXPECT_EQ(after.At(2, 1).paper.vga, 0);
+  for (int row = 2; row <= 50; ++row) {
+    ASSERT_EQ(after.At(row, 80).paper.vga, row <= 25 ? 1 : 0) << row;
+  }
+  EXPECT_EQ(after.ScrolledLines(), 0);
 }
 
 // A picture that goes blank is one erase in display (ED) where it fills the terminal; centred on

@@ -1,5 +1,5 @@
-// The page's keys as the PC's: characters through code page 437, Ctrl with letters, and the named
-// keys giving exactly what the terminal's key parser gives for the bytes a terminal sends.
+// The page's keys as the PC's: characters through code page 437, Ctrl with letters, and every
+// named key giving exactly what the terminal's key parser gives for the bytes a terminal sends.
 #include "web/PageKeys.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,9 @@ TEST(PageKeys, NamedKeysGiveWhatATerminalsBytesGive) {
       {"ArrowRight", "\x1B[C"}, {"ArrowLeft", "\x1B[D"}, {"Home", "\x1B[H"},
       {"End", "\x1B[F"},        {"PageUp", "\x1B[5~"},   {"PageDown", "\x1B[6~"},
       {"Insert", "\x1B[2~"},    {"Delete", "\x1B[3~"},   {"F1", "\x1BOP"},
-      {"F4", "\x1BOS"},         {"F5", "\x1B[15~"},      {"F10", "\x1B[21~"},
+      {"F2", "\x1BOQ"},         {"F3", "\x1BOR"},        {"F4", "\x1BOS"},
+      {"F5", "\x1B[15~"},       {"F6", "\x1B[17~"},      {"F7", "\x1B[18~"},
+      {"F8", "\x1B[19~"},       {"F9", "\x1B[20~"},      {"F10", "\x1B[21~"},
       {"F11", "\x1B[23~"},      {"F12", "\x1B[24~"},
   };
   for (const Case& c : cases) {
