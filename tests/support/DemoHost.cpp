@@ -10,12 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "tests/support/Command.h"
@@ -68,12 +68,16 @@ void RemoveAccount(const std::string& user) { RunWithRetries("userdel " + Quoted
 // Accounts of this kind whose test process is gone, left behind by a test that was killed.
 void RemoveAbandonedAccounts() {
   std::ifstream passwd("/etc/passwd");
-  const std::regex ours(std::string("^(") + AccountPrefix + "([0-9]+)):");
+  const std::string prefix = AccountPrefix;
   for (std::string line; std::getline(passwd, line);) {
-    std::smatch match;
-    if (!std::regex_search(line, match, ours)) continue;
-    const pid_t owner = static_cast<pid_t>(std::stol(match[2]));
-    if (kill(owner, 0) != 0 && errno == ESRCH) RemoveAccount(match[1]);
+    const std::string name = line.substr(0, line.find(':'));
+    const std::string digits = name.substr(std::min(prefix.size(), name.size()));
+    if (!name.starts_with(prefix) || digits.empty() ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const pid_t owner = static_cast<pid_t>(std::stol(digits));
+    if (kill(owner, 0) != 0 && errno == ESRCH) RemoveAccount(name);
   }
 }
 
