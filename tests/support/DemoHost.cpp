@@ -191,14 +191,14 @@ std::vector<std::string> FencedBlock(const std::string& markdown, const std::str
   return {};
 }
 
-DemoHost::DemoHost() { SetUp(); }
+DemoHost::DemoHost(const std::string& serverSettings) { SetUp(serverSettings); }
 
 void DemoHost::Fail(const std::string& why, bool cannotRunHere) {
   unavailable_ = why;
   cannotRunHere_ = cannotRunHere;
 }
 
-void DemoHost::SetUp() {
+void DemoHost::SetUp(const std::string& serverSettings) {
   if (geteuid() != 0) {
     return Fail(
         "the demo host needs root: sshd starts a session as another account only as root, and "
@@ -256,7 +256,8 @@ void DemoHost::SetUp() {
   port_ = FreePort();
   if (port_ == 0) return Fail("no free port");
   if (!WriteFile(directory_ + "/quiet-rain.conf", matchText, 0644) ||
-      !WriteFile(directory_ + "/sshd_config", ServerConfig(directory_, port_), 0644)) {
+      !WriteFile(directory_ + "/sshd_config", ServerConfig(directory_, port_) + serverSettings,
+                 0644)) {
     return Fail("cannot write sshd's configuration");
   }
   // sshd's privilege separation needs its empty folder, which the system's start of sshd makes;

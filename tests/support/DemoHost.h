@@ -11,7 +11,8 @@
 
 class DemoHost {
  public:
-  DemoHost();
+  // `serverSettings`: more global lines for sshd_config, as a host owner may add.
+  explicit DemoHost(const std::string& serverSettings = "");
   ~DemoHost();
   DemoHost(const DemoHost&) = delete;
   DemoHost& operator=(const DemoHost&) = delete;
@@ -34,6 +35,8 @@ class DemoHost {
 
   int Port() const { return port_; }
   uid_t Uid() const { return uid_; }
+  // The listening sshd, whose children are the connections.
+  pid_t Server() const { return server_; }
   // The processes that run as the account now; one that has ended and waits only for its parent
   // to take its status is none.
   std::vector<pid_t> AccountProcesses() const;
@@ -41,7 +44,7 @@ class DemoHost {
   std::string ServerLog() const;
 
  private:
-  void SetUp();
+  void SetUp(const std::string& serverSettings);
   void Fail(const std::string& why, bool cannotRunHere = false);
 
   std::string unavailable_;

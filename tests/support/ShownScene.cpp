@@ -85,8 +85,8 @@ ShownScene SceneOn(const VtermScreen& screen) {
   return greys ? ShownScene::Box : ShownScene::Other;
 }
 
-std::vector<ShownScene> ScenesShown(std::string_view output) {
-  std::vector<ShownScene> scenes;
+std::vector<SceneStart> SceneStarts(std::string_view output) {
+  std::vector<SceneStart> starts;
   VtermScreen screen(Rows, Columns);
   size_t fed = 0;
   for (size_t end = output.find(RefreshEnd); end != std::string_view::npos;
@@ -95,14 +95,22 @@ std::vector<ShownScene> ScenesShown(std::string_view output) {
     fed = end + RefreshEnd.size();
     const ShownScene scene = SceneOn(screen);
     if (scene != ShownScene::Other && scene != ShownScene::Black &&
-        (scenes.empty() || scenes.back() != scene)) {
-      scenes.push_back(scene);
+        (starts.empty() || starts.back().scene != scene)) {
+      starts.push_back({scene, fed});
     }
   }
   // The end screen is written once more onto the normal screen after the last refresh.
   screen.Feed(output.substr(fed));
-  const ShownScene last = SceneOn(screen);
-  if (last == ShownScene::End && (scenes.empty() || scenes.back() != last)) scenes.push_back(last);
+  if (SceneOn(screen) == ShownScene::End &&
+      (starts.empty() || starts.back().scene != ShownScene::End)) {
+    starts.push_back({ShownScene::End, output.size()});
+  }
+  return starts;
+}
+
+std::vector<ShownScene> ScenesShown(std::string_view output) {
+  std::vector<ShownScene> scenes;
+  for (const SceneStart& start : SceneStarts(output)) scenes.push_back(start.scene);
   return scenes;
 }
 

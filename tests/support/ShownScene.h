@@ -15,6 +15,15 @@ const char* NameOf(ShownScene scene);
 
 ShownScene SceneOn(const VtermScreen& screen);
 
+// A part of the demo, first shown by the refresh that ends at `offset` of the output.
+struct SceneStart {
+  ShownScene scene;
+  size_t offset;
+};
+
+// The parts shown one after the other, as ScenesShown tells them, with where each began.
+std::vector<SceneStart> SceneStarts(std::string_view output);
+
 // The parts shown one after the other by the refreshes in `output` (each ends its synchronised
 // update), a part that lasts several refreshes named once, refreshes that show none of them
 // (a blank screen, a picture half drawn) left out.
