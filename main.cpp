@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   try {
     terminal = OpenTerminalBackEnd(parsed.options.colors, parsed.options.view, PixelGlyphs());
     OpenConsole(*terminal);
-    RunDemo();
+    RunDemoAs(parsed.options.play ? DemoStart::Play : DemoStart::Ask,
+              parsed.options.loop ? DemoRepeat::Loop : DemoRepeat::Once);
   } catch (const ProgramEnd& end) {
     return CloseConsole(end.status);
   }

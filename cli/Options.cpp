@@ -9,14 +9,16 @@ namespace {
 constexpr const char* SeeHelp = "; see 'quiet-rain --help'";
 
 // The options, in the order --help and the manual list them.
-constexpr std::array<OptionName, 5> OptionTable{{
+constexpr std::array<OptionName, 7> OptionTable{{
     {"colors", 0, "auto|24bit|256|16"},
     {"view", 0, "auto|wide|full|half|pixel"},
     {"pictures", 0, "DIR"},
+    {"play"},
+    {"loop"},
     {"help", 'h'},
     {"version", 'V'},
 }};
-enum OptionIndex : size_t { Colors, View, Pictures, Help, Version };
+enum OptionIndex : size_t { Colors, View, Pictures, Play, Loop, Help, Version };
 
 // The values an option takes, as said in messages.
 constexpr std::array<const char*, 3> ValueWords{"auto, 24bit, 256 or 16",
@@ -39,6 +41,8 @@ bool Take(const TakenOption& taken, Options& options) {
       if (taken.value.empty()) return false;
       options.pictures = taken.value;
       return true;
+    case Play: options.play = true; return true;
+    case Loop: options.loop = true; return true;
     case Help: options.help = true; return true;
     default: options.version = true; return true;
   }
@@ -84,6 +88,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
 std::string UsageText() {
   return "usage: quiet-rain [--colors auto|24bit|256|16]\n"
          "                  [--view auto|wide|full|half|pixel] [--pictures DIR]\n"
+         "                  [--play] [--loop]\n"
          "       quiet-rain -h | --help | -V | --version\n"
          "\n"
          "\"Forty ticks of quiet rain\", a text-mode demo by Vortalune: one question, then\n"
@@ -101,6 +106,9 @@ std::string UsageText() {
          "                  pixel draws the VGA screen as pixels in any terminal that\n"
          "                  shows images, and falls back to the others elsewhere\n"
          "  --pictures DIR  read the ten pictures (gubbe1.raw ... text3.raw) from DIR\n"
+         "  --play          play the scenes at once, without the question (as its 2)\n"
+         "  --loop          play the scenes again and again until a key, with no end\n"
+         "                  screen: with --play, a screensaver or a lock screen\n"
          "  -h, --help      show this text and exit\n"
          "  -V, --version   show the version and the licence, and exit\n"
          "\n"

@@ -1,6 +1,6 @@
 // The demo's command line, read in one place by a pure function: without arguments the demo runs
-// as it always has, and every option only changes how it reaches the terminal or where it finds
-// its pictures.
+// as it always has; --play and --loop change what it plays (for a screensaver or a demo host), the
+// others only how it reaches the terminal or where it finds its pictures.
 #pragma once
 
 #include <optional>
@@ -19,6 +19,8 @@ struct Options {
   ColorChoice colors = ColorChoice::Auto;  // --colors auto|24bit|256|16
   ViewChoice view = ViewChoice::Auto;      // --view auto|wide|full|half
   std::optional<std::string> pictures;     // --pictures DIR
+  bool play = false;                       // --play: no question, as if "2" was typed
+  bool loop = false;                       // --loop: the scenes again and again until a key
 };
 
 struct ParsedOptions {

@@ -10,14 +10,34 @@
 #include "sequencer/EndScreen.h"
 #include "sequencer/StartMenu.h"
 
-void RunDemo() {
-  StartMenu();
-  PrepareBlockScreen();
+namespace {
+
+// The scenes from the guy to the text card. The guy can follow the text card as he follows the
+// black block screen: the text scene leaves full blocks in every cell, and he loads his pictures
+// over whatever the buffer holds.
+void PlayScenes() {
   GuyScene();
   BoxDanceScene();
   SkullScene();
   CreditsRainScene();
   TextScene();
+}
+
+}  // namespace
+
+void RunDemo() { RunDemoAs(DemoStart::Ask, DemoRepeat::Once); }
+
+void RunDemoAs(DemoStart start, DemoRepeat repeat) {
+  if (start == DemoStart::Ask) {
+    StartMenu();
+  }
+  PrepareBlockScreen();
+  PlayScenes();
+  // Looping, only a key ends the run, at a presentation or in the credits rain; a key in the text
+  // scene's last pause, which the end screen would take, meets the guy's first presentation.
+  while (repeat == DemoRepeat::Loop) {
+    PlayScenes();
+  }
   EndScreen();
   EndProgram();
 }

@@ -37,6 +37,8 @@ TEST_P(CommandLine, GivesTheOptionsOrOneErrorLine) {
     EXPECT_EQ(parsed.options.pictures, c.expected.pictures);
     EXPECT_EQ(parsed.options.help, c.expected.help);
     EXPECT_EQ(parsed.options.version, c.expected.version);
+    EXPECT_EQ(parsed.options.play, c.expected.play);
+    EXPECT_EQ(parsed.options.loop, c.expected.loop);
   }
 }
 
@@ -62,6 +64,13 @@ Options Flags(bool help, bool version) {
   Options options;
   options.help = help;
   options.version = version;
+  return options;
+}
+
+Options Plays(bool play, bool loop) {
+  Options options;
+  options.play = play;
+  options.loop = loop;
   return options;
 }
 
@@ -200,6 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--help", "--bogus"},
                     Options{},
                     "quiet-rain: unknown option '--bogus'" + SeeHelp},
+        OptionsCase{"--play", {"--play"}, Plays(true, false), ""},
+        OptionsCase{"--loop", {"--loop"}, Plays(false, true), ""},
+        OptionsCase{"--play and --loop, shortened", {"--lo", "--pl"}, Plays(true, true), ""},
+        OptionsCase{"--p names two options",
+                    {"--p"},
+                    Options{},
+                    "quiet-rain: option '--p' is ambiguous: '--pictures' or '--play'" + SeeHelp},
+        OptionsCase{"--play takes no value",
+                    {"--play=yes"},
+                    Options{},
+                    "quiet-rain: --play takes no value" + SeeHelp},
         OptionsCase{"help takes no value",
                     {"--help=yes"},
                     Options{},
@@ -208,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Options, TheUsageNamesEveryOptionTheKeysAndThePictureFolders) {
   const std::string usage = UsageText();
   for (const char* part : {"--colors auto|24bit|256|16", "--view auto|wide|full|half|pixel",
-                           "--pictures DIR", "-h, --help", "-V, --version",
+                           "--pictures DIR", "--play", "--loop", "-h, --help", "-V, --version",
                            "Enter your choise:", "../share/quiet-rain", "current directory"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }

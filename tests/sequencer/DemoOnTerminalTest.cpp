@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/Pty.h"
+#include "tests/support/ShownScene.h"
 #include "tools/VtermScreen.h"
 
 namespace {
@@ -71,5 +72,31 @@ INSTANTIATE_TEST_SUITE_P(
                     TerminalCase{"HalfBlocks80x24InTrueColour", 24, 80, {"COLORTERM=truecolor"}},
                     TerminalCase{"Wide160x50", 50, 160, {}}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
+
+// --play --loop, as a lock screen runs it: no question, the scenes again after the text card, and
+// a key that gives the terminal back as it was, with no end screen left on it.
+TEST(LoopOnATerminal, PlaysTheScenesAgainUntilAKeyGivesTheTerminalBack) {
+  PtyOptions options;
+  options.term = "xterm";
+  options.arguments = {"--play", "--loop"};
+  PtyProcess pty(options);
+  const std::vector<ShownScene> twice = {ShownScene::Guy,     ShownScene::Box,  ShownScene::Skull,
+                                         ShownScene::Credits, ShownScene::Text, ShownScene::Guy};
+  ASSERT_TRUE(pty.WaitFor(
+      [&](const std::string& output) { return ScenesShown(output).size() >= twice.size(); }, 150.0))
+      << "scenes shown: " << ScenesShown(pty.Output()).size();
+  const std::vector<ShownScene> shown = ScenesShown(pty.Output());
+  EXPECT_EQ(std::vector<ShownScene>(shown.begin(), shown.begin() + twice.size()), twice);
+  ASSERT_TRUE(pty.Send("x"));
+  const std::optional<int> status = pty.WaitForExit(10.0);
+  ASSERT_TRUE(status.has_value()) << "still running after the key";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
+  ExpectTerminalGivenBack(pty);
+  VtermScreen screen(options.rows, options.columns);
+  screen.Feed(pty.Output());
+  for (int row = 1; row <= options.rows; ++row) {
+    EXPECT_EQ(screen.RowText(row), "") << "row " << row;
+  }
+}
 
 }  // namespace

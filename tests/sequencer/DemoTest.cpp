@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -118,7 +119,8 @@ class InPictures : public testing::Test {
   }
   void TearDown() override { ASSERT_EQ(chdir(previous.data()), 0); }
 
-  static DemoRun RunDemoWith(std::vector<SimulatedInput> input) {
+  static DemoRun RunDemoWith(
+      std::vector<SimulatedInput> input, void (*routine)() = [] { RunDemo(); }) {
     DemoRun run;
     SimulationScript script;
     script.input = std::move(input);
@@ -131,7 +133,7 @@ class InPictures : public testing::Test {
         run.stretches.push_back({shown, atSeconds, atSeconds});
       }
     };
-    run.record = RunSimulated(script, [] { RunDemo(); });
+    run.record = RunSimulated(script, routine);
     run.endSeconds = SimulatedSeconds();
     if (!run.stretches.empty()) {
       run.stretches.back().toSeconds = run.endSeconds;
@@ -210,6 +212,60 @@ TEST_F(InPictures, AKeyDuringAScenesLastPauseEndsTheRunAtTheNextScenesFirstFrame
   EXPECT_EQ(Names(keyed), (std::vector<std::string>{"menu", "black", "guy", "box", "other"}));
   EXPECT_EQ(ScreenRows(CurrentScreen()), std::vector<std::string>(NormalRows, ""));
   EXPECT_NEAR(keyed.endSeconds, box.fromSeconds, 0.05);
+}
+
+// --play: the scenes from the first moment, as after a "2" typed at once.
+TEST_F(InPictures, PlayStartsTheScenesWithoutTheQuestion) {
+  const DemoRun run = RunDemoWith({}, [] { RunDemoAs(DemoStart::Play, DemoRepeat::Once); });
+  EXPECT_EQ(run.record.exitStatus, 0);
+  EXPECT_EQ(Names(run), (std::vector<std::string>{"black", "guy", "box", "skull", "credits",
+                                                  "black", "text", "end"}));
+  EXPECT_LT(Find(run, Shown::Guy).fromSeconds, 0.1);
+}
+
+// --play --loop: after every text card the guy again, each scene a whole one, until a key, which
+// ends the run as it ends the pictures of any run: no end screen, the screen cleared.
+TEST_F(InPictures, LoopPlaysTheScenesAgainFromTheGuyUntilAKey) {
+  constexpr double KeySeconds = 150.0;
+  const DemoRun run =
+      RunDemoWith({{KeySeconds, "k"}}, [] { RunDemoAs(DemoStart::Play, DemoRepeat::Loop); });
+  EXPECT_EQ(run.record.exitStatus, 0);
+  const std::vector<std::string> round = {"guy", "box", "skull", "credits", "black", "text"};
+  std::vector<std::string> expected = {"black"};
+  for (int k = 0; k < 2; ++k) expected.insert(expected.end(), round.begin(), round.end());
+  const std::vector<std::string> names = Names(run);
+  ASSERT_GT(names.size(), expected.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + expected.size()), expected);
+  EXPECT_EQ(names[expected.size()], "guy");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "end"), 0);
+  // Every scene of the two whole rounds lasts as long as in a run that plays once.
+  for (size_t k = 1; k < expected.size(); ++k) {
+    const Stretch& stretch = run.stretches[k];
+    if (stretch.shown != Shown::Black) {
+      EXPECT_GT(stretch.toSeconds - stretch.fromSeconds, 10.0)
+          << k << ": " << NameOf(stretch.shown);
+    }
+  }
+  EXPECT_EQ(ScreenRows(CurrentScreen()), std::vector<std::string>(NormalRows, ""));
+  EXPECT_NEAR(run.endSeconds, KeySeconds, 0.6);
+}
+
+// Looping, a key in the text scene's last pause has no end screen to cut short: the guy's first
+// presentation takes it.
+TEST_F(InPictures, LoopEndsAtTheGuysFirstFrameAfterAKeyInTheTextScenesLastPause) {
+  const auto loop = [] { RunDemoAs(DemoStart::Play, DemoRepeat::Loop); };
+  const DemoRun plain = RunDemoWith({{80.0, "k"}}, loop);
+  const auto text =
+      std::find_if(plain.stretches.begin(), plain.stretches.end(),
+                   [](const Stretch& stretch) { return stretch.shown == Shown::Text; });
+  ASSERT_NE(text, plain.stretches.end());
+  const DemoRun keyed = RunDemoWith({{text->toSeconds - 0.25, "k"}}, loop);
+  EXPECT_EQ(keyed.record.exitStatus, 0);
+  const std::vector<std::string> names = Names(keyed);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+            (std::vector<std::string>{"text", "guy", "other"}));
+  EXPECT_NEAR(keyed.endSeconds, text->toSeconds, 0.05);
 }
 
 }  // namespace
