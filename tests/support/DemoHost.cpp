@@ -198,6 +198,41 @@ void DemoHost::Fail(const std::string& why, bool cannotRunHere) {
   cannotRunHere_ = cannotRunHere;
 }
 
+namespace {
+
+// The demo of this build into `folder`, and its pictures into `folder`/pictures, where the demo
+// looks beside itself: all readable by any account.
+bool CopyDemo(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::copy_file(QUIET_RAIN_BINARY, folder + "/quiet-rain", error);
+  if (error) return false;
+  fs::permissions(folder + "/quiet-rain",
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  error);
+  fs::create_directory(folder + "/pictures", error);
+  if (error) return false;
+  fs::permissions(folder + "/pictures",
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  error);
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(QUIET_RAIN_BUILD_DIR "/pictures", error)) {
+    if (entry.path().extension() != ".raw") continue;
+    const fs::path copy = fs::path(folder) / "pictures" / entry.path().filename();
+    fs::copy_file(entry.path(), copy, error);
+    if (error) return false;
+    fs::permissions(copy,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::others_read,
+                    error);
+  }
+  return !error;
+}
+
+}  // namespace
+
 void DemoHost::SetUp(const std::string& serverSettings) {
   if (geteuid() != 0) {
     return Fail(
@@ -225,9 +260,12 @@ void DemoHost::SetUp(const std::string& serverSettings) {
   chmod(directory_.c_str(), 0755);
   mkdir((directory_ + "/home").c_str(), 0755);
 
+  // The demo and its pictures are copied into the folder, which the account can read, as it may
+  // not reach the build tree (a clone under root's home, which only root enters).
+  const std::string demo = directory_ + "/quiet-rain";
+  if (!CopyDemo(directory_)) return Fail("cannot copy the demo and its pictures");
   std::string shellText;
-  for (const std::string& line : shell)
-    shellText += Replaced(line, InstalledDemo, QUIET_RAIN_BINARY) + "\n";
+  for (const std::string& line : shell) shellText += Replaced(line, InstalledDemo, demo) + "\n";
   if (!WriteFile(directory_ + "/shell", shellText, 0755)) return Fail("cannot write the shell");
   if (!RunCommand("ssh-keygen -q -t ed25519 -N '' -f " + Quoted(directory_ + "/host_key") +
                   " >/dev/null 2>&1")
@@ -250,7 +288,7 @@ void DemoHost::SetUp(const std::string& serverSettings) {
   for (const std::string& line : match) {
     matchText +=
         Replaced(Replaced(line, "Match User " + std::string(PageUser), "Match User " + user_),
-                 InstalledDemo, QUIET_RAIN_BINARY) +
+                 InstalledDemo, demo) +
         "\n";
   }
   port_ = FreePort();
