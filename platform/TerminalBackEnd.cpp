@@ -5,7 +5,8 @@
 // When the terminal goes away (a hang-up: end of file or EIO on reading, EIO or EPIPE on writing,
 // POLLHUP or POLLERR while waiting, or a write that makes no progress for seconds) the demo ends
 // with status 129, the status a shell reports for a program ended by a hang-up, so a caller sees
-// the same whether the SIGHUP or the failed read came first.
+// the same whether the SIGHUP or the failed read came first. A terminal that only stopped taking
+// output is still given back: what it has not taken is thrown away and the closing bytes go out.
 #include "platform/TerminalBackEnd.h"
 
 #include <errno.h>
@@ -41,8 +42,14 @@ constexpr int NoTerminalStatus = 255;
 
 // A refresh whose write makes no progress for this long ends the demo as a hang-up: the terminal
 // is gone or stopped for good. One that takes bytes, however slowly, goes on; the time counts from
-// the last progress, so neither a slow link nor a signal that cuts a wait short ends it.
-constexpr double StalledWriteSeconds = 3.0;
+// the last progress (a byte taken, or any input: a terminal that answers is there), so neither a
+// slow link nor a signal that cuts a wait short ends it. A pseudo-terminal gives its room back in
+// blocks of up to 2 KB, so one read more slowly than about 400 bytes a second shows no progress
+// for this long and is taken for a stopped one.
+constexpr double StalledWriteSeconds = 5.0;
+// How long the closing bytes may take to reach a terminal that stopped taking output, once what
+// it had not taken is thrown away.
+constexpr double StalledCloseSeconds = 1.0;
 // A line on standard error is tried at most this many times, so that it cannot hold up the end.
 constexpr int LineWriteAttempts = 30;
 
@@ -227,6 +234,7 @@ ReplyScan TerminalBackEnd::AskAtStart(bool askColors, bool askImages, bool askKi
 // Sends the round of questions and reads until the terminal's last reply, or until the limit
 // passes when nothing answers. Keys typed meanwhile go to the key queue in their order.
 ReplyScan TerminalBackEnd::AskTerminal(std::string_view query) {
+  MirrorAwaitedAnswer('c');
   WriteOutput(query);
   const double untilSeconds = MonotonicSeconds() + QuerySeconds;
   std::string arrived;
@@ -244,6 +252,7 @@ ReplyScan TerminalBackEnd::AskTerminal(std::string_view query) {
       HangUp();
     }
   }
+  MirrorAwaitedAnswer(0);
   keys_.Add(scan.keyBytes, MonotonicSeconds());
   return scan;
 }
@@ -264,9 +273,24 @@ void TerminalBackEnd::NoTerminal(const char* what) {
 // The terminal went away: nothing more is written to it, and the demo ends.
 void TerminalBackEnd::HangUp() {
   gone_ = true;
-  ForgetTerminal();
+  if (!stalled_) {
+    ForgetTerminal();
+  }
   throw ProgramEnd{HangUpStatus};
 }
+
+// The terminal took nothing for the whole limit: the demo ends as for a hang-up, and only the
+// closing bytes are still sent (see CloseStalled).
+void TerminalBackEnd::GiveUpStalled() {
+  stalled_ = true;
+  MirrorStalled();
+  HangUp();
+}
+
+// What a request still out will bring, for a restore from a handler. It counts as out from just
+// before its refresh is queued, so that no moment is left between its write and the mirror; a
+// restore that then finds it never sent waits for its answer no longer than its own limit.
+void TerminalBackEnd::MirrorPacing() const { MirrorAwaitedAnswer(pacing_.awaiting ? 'n' : 0); }
 
 void TerminalBackEnd::SetModes(const termios& modes) {
   while (tcsetattr(fd_, TCSANOW, &modes) != 0 && errno == EINTR) {
@@ -289,6 +313,7 @@ bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
     renderer_->SetCellPixels(CellAfterResize(images_.cell, WindowCellPixels()));
     renderer_->Repaint(Size());
     pacing_ = AfterRepaintRequest(pacing_);
+    MirrorPacing();
   }
   TakeStatusReplies();
   if (!SendQueued()) {
@@ -317,8 +342,12 @@ bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
   ++refreshes_;
   refreshBytes_ += bytes.size();
   if (!bytes.empty()) {
+    if (pacing_.on) {
+      MirrorAwaitedAnswer('n');
+    }
     QueueOutput(bytes);
     pacing_ = AfterWrite(pacing_, MonotonicSeconds(), bytes.size());
+    MirrorPacing();
   }
   // A refresh cut to the slow terminal's budget has shown only the upper rows: the screen is
   // offered again, and the next refresh brings the rest as the screen then stands.
@@ -333,6 +362,7 @@ void TerminalBackEnd::TakeStatusReplies() {
   TakeInput();
   const double now = MonotonicSeconds();
   pacing_ = AfterInput(pacing_, keys_.TakeStatusReplies(now), now);
+  MirrorPacing();
   if (!pacing_.on) {
     renderer_->SetRefreshTrailer("");
   }
@@ -454,6 +484,9 @@ std::string TerminalBackEnd::ReadInput() {
     char chunk[ReadChunkBytes];
     const ssize_t got = read(fd_, chunk, sizeof chunk);
     if (got > 0) {
+      if (!queued_.empty()) {
+        queuedProgressSeconds_ = RawMonotonicSeconds();  // a terminal that talks is there
+      }
       RaiseTypedSignals(std::string_view(chunk, static_cast<size_t>(got)));
       bytes.append(chunk, static_cast<size_t>(got));
       continue;
@@ -526,7 +559,7 @@ bool TerminalBackEnd::SendQueued() {
       HangUp();  // EIO, EPIPE: the terminal is gone
     }
     if (RawMonotonicSeconds() - queuedProgressSeconds_ >= StalledWriteSeconds) {
-      HangUp();  // the terminal took nothing for the whole limit: do not hang on it
+      GiveUpStalled();  // the terminal took nothing for the whole limit: do not hang on it
     }
     return false;
   }
@@ -594,21 +627,24 @@ void TerminalBackEnd::Close() {
   if (!open_) {
     return;
   }
+  // The renderer's closing bytes: the normal screen, the attributes reset, the cursor shown.
+  const std::string closing = renderer_ && (!gone_ || stalled_) ? renderer_->Close() : "";
   if (!gone_) {
-    // The renderer's closing bytes: the normal screen, the attributes reset, the cursor shown.
     try {
-      if (renderer_) {
-        WriteOutput(renderer_->Close());
-      } else {
-        AwaitQueued();
-      }
+      WriteOutput(closing);
       AwaitLastReply();
     } catch (const ProgramEnd&) {
       // The terminal went away during the last words: the modes are set back all the same.
     }
+  }
+  if (stalled_) {
+    CloseStalled(closing);
+  }
+  if (!gone_ || stalled_) {
     MirrorAlternateScreen(false);
     MirrorKittyImages(false);
   }
+  MirrorAwaitedAnswer(0);
   open_ = false;
   // Also after a hang-up: a terminal that only stalled is still there to take its modes back.
   // With every signal held back meanwhile, no continue can take the terminal again between
@@ -623,6 +659,29 @@ void TerminalBackEnd::Close() {
   sigprocmask(SIG_SETMASK, &before, nullptr);
   close(fd_);
   fd_ = -1;
+}
+
+// The closing bytes for a terminal that stopped taking output, best effort: what it has not taken
+// is thrown away first, so that they fit, and they are written for a bounded time. A CAN before
+// them ends a sixel image or other string that the cut left open.
+void TerminalBackEnd::CloseStalled(std::string_view rendererClosing) {
+  tcflush(fd_, TCOFLUSH);
+  const std::string closing = '\x18' + std::string(rendererClosing);
+  const double untilSeconds = RawMonotonicSeconds() + StalledCloseSeconds;
+  size_t done = 0;
+  while (done < closing.size()) {
+    const ssize_t written = write(fd_, closing.data() + done, closing.size() - done);
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+      continue;
+    }
+    const double leftSeconds = untilSeconds - RawMonotonicSeconds();
+    if ((written < 0 && errno != EINTR && errno != EAGAIN) || leftSeconds <= 0) {
+      return;
+    }
+    pollfd watch{fd_, POLLOUT, 0};
+    poll(&watch, 1, static_cast<int>(std::ceil(leftSeconds * 1000)));
+  }
 }
 
 void TerminalBackEnd::ReportLine(std::string_view line) { WriteLine(STDERR_FILENO, line); }

@@ -72,6 +72,9 @@ class TerminalBackEnd final : public BackEnd {
   ReplyScan AskAtStart(bool askColors, bool askImages, bool askKitty);
   ReplyScan AskTerminal(std::string_view query);
   [[noreturn]] void HangUp();
+  [[noreturn]] void GiveUpStalled();
+  void CloseStalled(std::string_view rendererClosing);
+  void MirrorPacing() const;
   void SetModes(const termios& modes);
   void RaiseTypedSignals(std::string_view bytes) const;
   void QueueOutput(std::string_view bytes);
@@ -85,6 +88,7 @@ class TerminalBackEnd final : public BackEnd {
 
   bool open_ = false;
   bool gone_ = false;
+  bool stalled_ = false;  // gone because it took no output for the whole limit, but still there
   // When the input was last looked at, and whether a sleep has seen some arrive since.
   double inputCheckedSeconds_ = -1.0;
   bool inputSeen_ = false;
@@ -110,7 +114,7 @@ class TerminalBackEnd final : public BackEnd {
   ImageSupport images_{};
   TextScreen blinkingScreen_{};  // the last screen shown, while the pixel view blinks some of it
   std::optional<TerminalRenderer> renderer_;  // made once the terminal's size is known
-  KeyQueue keys_{0};                          // the monotonic clock starts at the opening
+  KeyQueue keys_;
 };
 
 // The local time of day in seconds since midnight, from the system's clock: where the back end's

@@ -1,12 +1,13 @@
 // The signal handlers of the terminal back end and the prepared restore they write. Everything a
 // handler touches is set up before the handler is installed and is either constant or a
-// volatile sig_atomic_t, and a handler calls only write, poll, tcsetattr, fcntl, sigaction,
-// sigprocmask and raise.
+// volatile sig_atomic_t, and a handler calls only write, read, poll, clock_gettime, tcflush,
+// tcsetattr, fcntl, sigaction, sigprocmask and raise.
 #include "platform/TerminalSignals.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,11 @@ constexpr char EnterAlternate[] = "\x1b[?1049h";
 // must not keep a dying program alive.
 constexpr int HandlerWriteAttempts = 10;
 constexpr int HandlerWritePollMs = 50;
+// How long a handler waits for the answer to a request still out: a terminal on a slow link
+// answers once it has taken the refresh before the request, which its budget keeps to a fraction
+// of a second.
+constexpr double HandlerAnswerSeconds = 1.0;
+constexpr unsigned char EscByte = 0x1b;
 
 void DeadlySignal(int number);
 void StopSignal(int number);
@@ -63,6 +69,8 @@ constexpr std::array<HandledSignal, 12> HandledSignals{{
 // The terminal as the handlers see it. `fd` is -1 when there is nothing to restore.
 volatile sig_atomic_t terminalFd = -1;
 volatile sig_atomic_t terminalGone = 0;
+volatile sig_atomic_t terminalStalled = 0;
+volatile sig_atomic_t awaitedAnswer = 0;
 volatile sig_atomic_t onAlternateScreen = 0;
 volatile sig_atomic_t kittyImagesShown = 0;
 const std::string_view KittyDeletion = KittyDeleteAll();
@@ -79,7 +87,8 @@ std::array<struct sigaction, HandledSignals.size()> previousActions{};
 struct sigaction previousPipeAction {};
 std::terminate_handler previousTerminate = nullptr;
 
-void WriteFromHandler(int fd, const char* bytes, size_t length) {
+// Whether all of it got through.
+bool WriteFromHandler(int fd, const char* bytes, size_t length) {
   int attempts = 0;
   while (length > 0 && attempts < HandlerWriteAttempts) {
     const ssize_t written = write(fd, bytes, length);
@@ -93,9 +102,72 @@ void WriteFromHandler(int fd, const char* bytes, size_t length) {
       pollfd waitFor{fd, POLLOUT, 0};
       poll(&waitFor, 1, HandlerWritePollMs);
     } else if (written < 0 && errno != EINTR) {
-      return;  // the terminal is gone
+      return false;  // the terminal is gone
     }
   }
+  return length == 0;
+}
+
+double MonotonicSecondsFromHandler() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Reads the terminal's input a byte at a time until the CSI sequence that ends the awaited answer
+// has come, or the time is up: the bytes before it are the demo's to drop (the answer, and keys
+// typed while it was on its way, which the demo would have read), those after it are left for the
+// shell.
+void DropAwaitedAnswer(int fd) {
+  const auto final = static_cast<unsigned char>(awaitedAnswer);
+  if (final == 0) {
+    return;
+  }
+  const double untilSeconds = MonotonicSecondsFromHandler() + HandlerAnswerSeconds;
+  bool afterEsc = false;
+  bool inCsi = false;
+  bool privateMarker = false;  // a "?" among the parameters, as the attributes reply has
+  for (double leftSeconds = HandlerAnswerSeconds; leftSeconds > 0;
+       leftSeconds = untilSeconds - MonotonicSecondsFromHandler()) {
+    pollfd waitFor{fd, POLLIN, 0};
+    const int ready = poll(&waitFor, 1, static_cast<int>(leftSeconds * 1000) + 1);
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0 || (waitFor.revents & POLLIN) == 0) {
+      return;
+    }
+    unsigned char byte = 0;
+    const ssize_t got = read(fd, &byte, 1);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+      continue;
+    }
+    if (got <= 0) {
+      return;
+    }
+    if (byte == EscByte) {
+      afterEsc = true;
+      inCsi = false;
+    } else if (afterEsc) {
+      afterEsc = false;
+      inCsi = byte == '[';
+      privateMarker = false;
+    } else if (inCsi && byte >= 0x30 && byte <= 0x3F) {
+      privateMarker = privateMarker || byte == '?';
+    } else if (inCsi && byte >= 0x40 && byte <= 0x7E) {
+      if (byte == final && (final != 'c' || privateMarker)) {
+        return;
+      }
+      inCsi = false;
+    } else if (inCsi && (byte < 0x20 || byte > 0x2F)) {
+      inCsi = false;
+    }
+  }
+}
+
+bool Writable(int fd) {
+  pollfd waitFor{fd, POLLOUT, 0};
+  return poll(&waitFor, 1, 0) > 0 && (waitFor.revents & POLLOUT) != 0;
 }
 
 // The restore itself, async-signal-safe.
@@ -106,15 +178,26 @@ void Restore() {
   }
   // A terminal that went away takes no more bytes; one that only stalled still takes its modes.
   if (terminalGone == 0) {
-    WriteFromHandler(fd, Cancel, sizeof Cancel - 1);
-    if (kittyImagesShown != 0) {
-      WriteFromHandler(fd, KittyDeletion.data(), KittyDeletion.size());
+    // What a full terminal has not taken yet of the last refresh is thrown away, so that the
+    // restore gets through; CAN then ends whatever sequence that cut short.
+    if (terminalStalled != 0 || !Writable(fd)) {
+      tcflush(fd, TCOFLUSH);
     }
-    WriteFromHandler(fd, backgroundRestore, static_cast<size_t>(backgroundRestoreLength));
-    if (onAlternateScreen) {
-      WriteFromHandler(fd, RestoreAlternate, sizeof RestoreAlternate - 1);
-    } else {
-      WriteFromHandler(fd, RestoreNormal, sizeof RestoreNormal - 1);
+    // Once one part finds the terminal taking nothing, the others are not tried: a terminal whose
+    // output is suspended would hold each for the whole wait, and would answer nothing either.
+    bool through = WriteFromHandler(fd, Cancel, sizeof Cancel - 1);
+    if (through && kittyImagesShown != 0) {
+      through = WriteFromHandler(fd, KittyDeletion.data(), KittyDeletion.size());
+    }
+    through = through &&
+              WriteFromHandler(fd, backgroundRestore, static_cast<size_t>(backgroundRestoreLength));
+    if (through && onAlternateScreen) {
+      through = WriteFromHandler(fd, RestoreAlternate, sizeof RestoreAlternate - 1);
+    } else if (through) {
+      through = WriteFromHandler(fd, RestoreNormal, sizeof RestoreNormal - 1);
+    }
+    if (through && terminalStalled == 0) {
+      DropAwaitedAnswer(fd);
     }
   }
   tcsetattr(fd, TCSANOW, &foundModes);
@@ -207,6 +290,8 @@ void InstallTerminalSignals(const TerminalModes& modes) {
   rawModes = modes.raw;
   foundFlags = modes.foundFlags;
   terminalGone = 0;
+  terminalStalled = 0;
+  awaitedAnswer = 0;
   onAlternateScreen = 0;
   repaintRequested = 0;
   terminalFd = modes.fd;
@@ -251,7 +336,11 @@ void MirrorDefaultBackground(std::string_view restore) {
   backgroundRestoreLength = static_cast<sig_atomic_t>(length);
 }
 
+void MirrorAwaitedAnswer(char final) { awaitedAnswer = static_cast<unsigned char>(final); }
+
 void ForgetTerminal() { terminalGone = 1; }
+
+void MirrorStalled() { terminalStalled = 1; }
 
 bool TakeRepaintSignal() {
   if (repaintRequested == 0) {

@@ -1,6 +1,7 @@
 // The terminal's side of the signals. A deadly signal (Ctrl+C, kill, a hang-up, a crash) or
-// std::terminate first gives the terminal back as it was found and then lets the program die by
-// that same signal, so the shell sees the right status. Ctrl+Z gives the terminal back and stops;
+// std::terminate first gives the terminal back as it was found, the answer to a request still out
+// read and dropped, and then lets the program die by that same signal, so the shell sees the right
+// status and no answer as typed text. Ctrl+Z gives the terminal back and stops;
 // a continue takes the terminal again and asks for a full repaint, as does a resize. The handlers
 // do only async-signal-safe work on state prepared before they are installed.
 #pragma once
@@ -37,8 +38,18 @@ void MirrorKittyImages(bool shown);
 // which a restore from a handler writes; at most 63 bytes are kept.
 void MirrorDefaultBackground(std::string_view restore);
 
-// The terminal has gone away (or stalled for good): the handlers no longer write to it.
+// The answer that a request still out will bring, which a restore from a handler reads and drops
+// before it gives the terminal back, so that it never reaches the shell: the final byte of that
+// answer ('n' for a status answer, 'c' for the reply to the device attributes request that ends
+// the round of questions at start), or 0 while nothing is awaited.
+void MirrorAwaitedAnswer(char final);
+
+// The terminal has gone away: the handlers no longer write to it.
 void ForgetTerminal();
+
+// The terminal stopped taking output: a restore from a handler first throws away what it has not
+// taken, so that the restore gets through, and awaits no answer from it.
+void MirrorStalled();
 
 // True once after a resize (SIGWINCH) or a continue (SIGCONT).
 bool TakeRepaintSignal();

@@ -64,7 +64,7 @@ class Simulation final : public BackEnd, public ConsoleProbe {
   TerminalSize size_;
   bool repaintRequested_ = false;
   TerminalRenderer renderer_;
-  KeyQueue keys_{0};
+  KeyQueue keys_;
 };
 
 // The simulation of the run in progress, or of the last one.

@@ -84,6 +84,9 @@ std::string Extended(uint8_t code) { return std::string{'\0', static_cast<char>(
 
 KeyScan Wait() { return KeyScan{}; }
 KeyScan Key(std::string key, size_t consumed) { return KeyScan{std::move(key), consumed}; }
+// Esc and the key after it, when nothing follows that makes them a sequence: Alt and a key, which
+// terminals send as Esc before the key's own byte. The Esc comes first, the key after it.
+KeyScan EscKey() { return Key(std::string(1, static_cast<char>(EscByte)), 1); }
 
 // The parameters of a sequence as numbers; nullopt when they are not plain "digits;digits".
 // An empty parameter counts as 1, the default that terminals leave out.
@@ -172,7 +175,7 @@ KeyScan ScanCsi(std::string_view bytes, bool settled) {
   if (finalAt == bytes.size()) {
     // Cut off before its final byte: more may come, unless the wait is over or it is too long.
     if (!settled && finalAt < LongestSequence) return Wait();
-    return Key("", finalAt);
+    return finalAt == 2 ? EscKey() : Key("", finalAt);
   }
   const unsigned char final = static_cast<unsigned char>(bytes[finalAt]);
   if (final < 0x40 || final > 0x7E) {
@@ -186,7 +189,10 @@ KeyScan ScanCsi(std::string_view bytes, bool settled) {
 KeyScan ScanSs3(std::string_view bytes, bool settled) {
   size_t i = 2;
   while (i < bytes.size() && i < LongestSequence && bytes[i] >= '0' && bytes[i] <= '9') ++i;
-  if (i == bytes.size()) return settled ? Key("", i) : Wait();
+  if (i == bytes.size()) {
+    if (!settled) return Wait();
+    return i == 2 ? EscKey() : Key("", i);
+  }
   const unsigned char final = static_cast<unsigned char>(bytes[i]);
   if (final < 0x40 || final > 0x7E) return Key("", i);
   const std::optional<uint8_t> code = LetterKey(final);
@@ -197,7 +203,8 @@ KeyScan ScanSs3(std::string_view bytes, bool settled) {
 // send in reply to queries: up to its string terminator "ESC \\" (or BEL, which ends an OSC too),
 // consumed whole and giving no key. An Esc that starts anything but the terminator breaks the
 // string off there, as terminals do, so a key that follows a broken string is still read. One cut
-// off waits for the rest until the input settles.
+// off waits for the rest until the input settles; then what came is dropped, since it came from
+// the terminal, except an opener alone, which is the viewer's Alt and a key (Alt+Shift+P, Alt+]).
 bool OpensControlString(unsigned char second) {
   return second == 'P' || second == ']' || second == '_' || second == '^' || second == 'X';
 }
@@ -206,23 +213,23 @@ KeyScan ScanControlString(std::string_view bytes, bool settled) {
   for (size_t i = 2; i < bytes.size(); ++i) {
     if (bytes[i] == '\a') return Key("", i + 1);
     if (bytes[i] == EscByte && i + 1 < bytes.size()) {
-      return Key("", bytes[i + 1] == '\\' ? i + 2 : i);
+      if (bytes[i + 1] == '\\') return Key("", i + 2);
+      return i == 2 ? EscKey() : Key("", i);
     }
   }
   if (!settled && bytes.size() < LongestControlString) return Wait();
-  return Key("", bytes.size());
+  return bytes.size() == 2 ? EscKey() : Key("", bytes.size());
 }
 
 KeyScan ScanEscape(std::string_view bytes, bool settled) {
-  if (bytes.size() == 1)
-    return settled ? Key(std::string(1, static_cast<char>(EscByte)), 1) : Wait();
+  if (bytes.size() == 1) return settled ? EscKey() : Wait();
   if (bytes[1] == '[') return ScanCsi(bytes, settled);
   if (bytes[1] == 'O') return ScanSs3(bytes, settled);
   if (OpensControlString(static_cast<unsigned char>(bytes[1]))) {
     return ScanControlString(bytes, settled);
   }
   // Esc followed by anything else was the Esc key, pressed just before the next key.
-  return Key(std::string(1, static_cast<char>(EscByte)), 1);
+  return EscKey();
 }
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }

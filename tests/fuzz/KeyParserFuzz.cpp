@@ -95,7 +95,7 @@ void CheckTypedStream(const uint8_t* data, size_t size) {
   }
   cuts.push_back(stream.size());
 
-  KeyQueue queue(0);
+  KeyQueue queue;
   std::vector<std::string> taken;
   double nowSeconds = 0;
   const auto takeAll = [&] {

@@ -127,13 +127,13 @@ TEST(TerminalBackEnd, StalledTerminalEndsTheWriteInBoundedTime) {
   pty.SuspendOutput(false);
   ASSERT_TRUE(status.has_value()) << "the write hangs";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 129) << DescribeStatus(*status);
-  EXPECT_LT(seconds, 6.0);
+  EXPECT_LT(seconds, 8.0) << "five seconds without progress, and one for the closing bytes";
   EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
 }
 
 // A terminal that takes its output slowly but steadily (a slow link) and then not at all for a
 // while (a paused reader, its window resized meanwhile) is not a stalled one: the write goes on
-// as long as no stretch without progress lasts the whole limit of about three seconds, and ends
+// as long as no stretch without progress lasts the whole limit of five seconds, and ends
 // with every byte delivered. The steady part outlasts the limit, so that only the time since the
 // last progress may count; the pause is shorter than the limit, with signals cutting its waits.
 TEST(TerminalBackEnd, SlowOrPausedTerminalIsNotTakenForAStalledOne) {
@@ -201,16 +201,6 @@ TEST(TerminalBackEnd, SignalWhileTheTerminalIsStalledStillEndsPromptly) {
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << DescribeStatus(*status);
   EXPECT_LT(seconds, 2.0);
   EXPECT_TRUE(SameModes(pty.Modes(), pty.ModesBefore()));
-}
-
-// The state letter of a process as /proc shows it ('S': asleep in a system call, 'Z': dead), or
-// '?' when there is none.
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const size_t nameEnd = line.rfind(") ");
-  return nameEnd == std::string::npos || nameEnd + 2 >= line.size() ? '?' : line[nameEnd + 2];
 }
 
 // Whether the process now blocks `number`: a handler of it blocks it until it returns.

@@ -16,8 +16,10 @@
 #include <utmp.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -240,7 +242,8 @@ bool SameModes(const termios& a, const termios& b) {
 }
 
 PtyProcess::PtyProcess(const PtyOptions& options)
-    : answerStatusRequests_(options.answerStatusRequests) {
+    : answerStatusRequests_(options.answerStatusRequests),
+      answerDeviceAttributes_(options.answerDeviceAttributes) {
   char pattern[] = "/tmp/quiet-rain-pty-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
@@ -426,20 +429,45 @@ void PtyProcess::Pump(double timeoutSeconds) {
   }
 }
 
-// Takes in what the demo wrote and, as a terminal does, answers each status request in it (one
-// may be cut between two reads).
+// Takes in what the demo wrote and, as a terminal does, answers each status request in it, and
+// where asked each device attributes request (one may be cut between two reads).
 void PtyProcess::Received(std::string_view bytes) {
   const size_t searchFrom = output_.size() >= 3 ? output_.size() - 3 : 0;
   output_.append(bytes);
-  if (!answerStatusRequests_) {
-    return;
+  struct Answer {
+    bool wanted;
+    std::string_view request;
+    std::string_view answer;
+    size_t& answeredUpTo;
+  };
+  const std::array<Answer, 2> answers{{
+      {answerStatusRequests_, "\x1b[5n", "\x1b[0n", answeredUpTo_},
+      {answerDeviceAttributes_, "\x1b[c", "\x1b[?62;22c", attributesAnsweredUpTo_},
+  }};
+  for (const Answer& answer : answers) {
+    if (!answer.wanted) {
+      continue;
+    }
+    for (size_t at = output_.find(answer.request, std::max(searchFrom, answer.answeredUpTo));
+         at != std::string::npos; at = output_.find(answer.request, at + answer.request.size())) {
+      answer.answeredUpTo = at + answer.request.size();
+      const ssize_t written = write(master_, answer.answer.data(), answer.answer.size());
+      (void)written;  // a demo that has gone takes no answer
+    }
   }
-  for (size_t at = output_.find("\x1b[5n", std::max(searchFrom, answeredUpTo_));
-       at != std::string::npos; at = output_.find("\x1b[5n", at + 4)) {
-    answeredUpTo_ = at + 4;
-    const ssize_t written = write(master_, "\x1b[0n", 4);
-    (void)written;  // a demo that has gone takes no answer
+}
+
+std::string PtyProcess::UnreadInput() const {
+  std::string unread;
+  const int flags = fcntl(slave_, F_GETFL);
+  fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+  char chunk[4096];
+  for (ssize_t got = read(slave_, chunk, sizeof chunk); got > 0;
+       got = read(slave_, chunk, sizeof chunk)) {
+    unread.append(chunk, static_cast<size_t>(got));
   }
+  fcntl(slave_, F_SETFL, flags);
+  return unread;
 }
 
 bool PtyProcess::WaitForOutput(std::string_view text, double timeoutSeconds, size_t from) {
@@ -654,6 +682,14 @@ void ExpectTerminalGivenBack(const PtyProcess& pty) {
   EXPECT_FALSE(end.alternateScreen) << "left on the alternate screen";
   EXPECT_TRUE(end.cursorVisible) << "cursor left hidden";
   EXPECT_TRUE(end.attributesReset) << "attributes left set";
+}
+
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t nameEnd = line.rfind(") ");
+  return nameEnd == std::string::npos || nameEnd + 2 >= line.size() ? '?' : line[nameEnd + 2];
 }
 
 std::string DescribeStatus(int status) {

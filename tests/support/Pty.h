@@ -40,6 +40,9 @@ struct PtyOptions {
   // Answer the demo's status requests (ESC [ 5 n) as every terminal does, whenever its output is
   // read; without, the demo finds a terminal that does not answer.
   bool answerStatusRequests = true;
+  // Answer the device attributes request (ESC [ c) that ends the round of questions at start, as
+  // a VT220 does; without, the round waits its limit for answers that never come.
+  bool answerDeviceAttributes = false;
   // The demo's standard input, output and error are the terminal, but it is not the demo's
   // controlling terminal: the demo leads a session of its own without one, as under `setsid`.
   bool controllingTerminal = true;
@@ -91,6 +94,9 @@ class PtyProcess {
   int StatusFlagsBefore() const { return flagsBefore_; }
   // Suspends or resumes the terminal's output, as a terminal that stops reading would.
   void SuspendOutput(bool suspended) const;
+  // What waits unread in the terminal's input: what the shell would read next once the demo has
+  // ended.
+  std::string UnreadInput() const;
   // Reads at most `bytes` more of what the demo wrote, without waiting, as a slow reader would;
   // returns how many came.
   size_t ReadAtMost(size_t bytes);
@@ -140,7 +146,9 @@ class PtyProcess {
   int commandsFd_ = -1;  // jobControl: requests to the parent
   std::optional<int> exitStatus_;
   bool answerStatusRequests_ = true;
+  bool answerDeviceAttributes_ = false;
   size_t answeredUpTo_ = 0;  // requests before this output offset are answered
+  size_t attributesAnsweredUpTo_ = 0;
   termios modesBefore_{};
   int flagsBefore_ = 0;
   std::string output_;
@@ -161,6 +169,10 @@ PlainRun RunWithoutTerminal(double timeoutSeconds);
 // file status flags as before, and the output ending on the normal screen with the cursor shown
 // and the attributes reset.
 void ExpectTerminalGivenBack(const PtyProcess& pty);
+
+// The state letter of a process as /proc shows it ('S': asleep in a system call, 'Z': dead, not
+// yet waited for), or '?' when there is none.
+char ProcessState(pid_t pid);
 
 // The wait status as text for failure messages: "exit 0", "signal 2".
 std::string DescribeStatus(int status);

@@ -116,18 +116,18 @@ TEST_P(CutOffSequence, WaitsUntilSettled) {
   EXPECT_EQ(settled.consumed, c.consumed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Prefixes, CutOffSequence,
-                         ::testing::Values(Case{E, E, 1}, Case{E + "[", "", 2},
-                                           Case{E + "O", "", 2}, Case{E + "[1", "", 3},
-                                           Case{E + "[1;5", "", 5}, Case{E + "[[", "", 3},
-                                           Case{E + "O5", "", 3}, Case{"\xc3", "?", 1},
-                                           Case{"\xe2\x96", "?", 2}, Case{"\xf0\x9f\x98", "?", 3},
-                                           // Control strings cut off, even in their terminator,
-                                           // wait; settled, what came is dropped.
-                                           Case{E + "P", "", 2}, Case{E + "P1$r0;38:2", "", 11},
-                                           Case{E + "P1$r0m" + E, "", 8},
-                                           Case{E + "]11;rgb:00", "", 11},
-                                           Case{E + "_Gi=31", "", 7}));
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, CutOffSequence,
+    ::testing::Values(Case{E, E, 1},
+                      // An introducer alone is Alt and its key: the Esc first, the key after.
+                      Case{E + "[", E, 1}, Case{E + "O", E, 1}, Case{E + "P", E, 1},
+                      Case{E + "]", E, 1}, Case{E + "[1", "", 3}, Case{E + "[1;5", "", 5},
+                      Case{E + "[[", "", 3}, Case{E + "O5", "", 3}, Case{"\xc3", "?", 1},
+                      Case{"\xe2\x96", "?", 2}, Case{"\xf0\x9f\x98", "?", 3},
+                      // Control strings cut off, even in their terminator, wait; settled, what
+                      // came is dropped.
+                      Case{E + "P1$r0;38:2", "", 11}, Case{E + "P1$r0m" + E, "", 8},
+                      Case{E + "]11;rgb:00", "", 11}, Case{E + "_Gi=31", "", 7}));
 
 TEST(KeyParser, EmptyInputGivesNothing) {
   for (bool settled : {false, true}) {

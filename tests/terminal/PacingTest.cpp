@@ -142,7 +142,7 @@ TEST(Pacing, TheBudgetFollowsThePaceOfTheAnswers) {
 // cut between two reads is taken once it is whole. Take passes over an answer without a key, and
 // the count still has it.
 TEST(Pacing, AnswersAreTakenFromAmongTheKeys) {
-  KeyQueue queue(0);
+  KeyQueue queue;
   queue.Add("a\x1b[0nb", 0.0);
   EXPECT_EQ(queue.TakeStatusReplies(0.0), 1);
   queue.Add("\x1b[A\x1b[", 0.01);
