@@ -199,12 +199,18 @@ TEST(HostileInput, AFloodAtTheMenuIsBoundedAndTheNextKeyIsRead) {
   const bool started = pty.WaitForOutput(BlockScreenShown, WaitSeconds, mark);
   const double seconds = Now() - typedSeconds;
   EXPECT_TRUE(started) << "no pictures after the 2";
-  EXPECT_LT(seconds, 1.0) << "the 2 waited behind the flood";
   pty.Signal(SIGTERM);
   ASSERT_TRUE(pty.WaitForExit(WaitSeconds).has_value());
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
+#ifdef QUIET_RAIN_SANITIZED
+  // The sanitizers keep memory of their own and slow every key several times over; the queue's
+  // bound still holds the "2" to seconds, where without it the flood's 16 M keys took minutes.
+  EXPECT_LT(seconds, 10.0) << "the 2 waited behind the flood";
+#else
+  EXPECT_LT(seconds, 1.0) << "the 2 waited behind the flood";
   EXPECT_LT(usage.ru_maxrss, 16 * 1024) << "peak memory in KB";
+#endif
   std::printf("the 2 after %zu MB: %.3f s; peak memory %ld KB\n", FloodMegabytes, seconds,
               usage.ru_maxrss);
 }
