@@ -205,7 +205,7 @@ TEST(HostileInput, AFloodAtTheMenuIsBoundedAndTheNextKeyIsRead) {
   getrusage(RUSAGE_CHILDREN, &usage);
 #ifdef QUIET_RAIN_SANITIZED
   // The sanitizers keep memory of their own and slow every key several times over; the queue's
-  // bound still holds the "2" to seconds, where without it the flood's 16 M keys took minutes.
+  // bound still holds the "2" to seconds, where without it some 10 MB of the flood waited first.
   EXPECT_LT(seconds, 10.0) << "the 2 waited behind the flood";
 #else
   EXPECT_LT(seconds, 1.0) << "the 2 waited behind the flood";
