@@ -18,8 +18,14 @@ bool ColorQueryWanted(ColorChoice choice, const ColorEnvironment& environment) {
   return choice == ColorChoice::Auto && !EnvironmentDeclaresTrueColor(environment);
 }
 
+bool OnLinuxConsole(std::string_view term) { return term == "linux" || term.starts_with("linux-"); }
+
 ColorMode DecideColorMode(ColorChoice choice, const ColorEnvironment& environment,
                           const ColorReplies& replies) {
+  if (OnLinuxConsole(environment.term) &&
+      (choice == ColorChoice::Auto || choice == ColorChoice::Ansi16)) {
+    return ColorMode::Ansi16DimBackgrounds;
+  }
   switch (choice) {
     case ColorChoice::Ansi16: return ColorMode::Ansi16;
     case ColorChoice::Indexed256: return ColorMode::Indexed256;

@@ -10,6 +10,9 @@ enum class ColorMode {
   Ansi16,      // the 16 colours of the terminal's theme, which differ from the VGA's
   Indexed256,  // the nearest entries of the standard 256-colour palette, within 10/255
   TrueColor,   // the VGA palette exactly, in 24-bit colour
+  // The 16 colours as foregrounds and only the eight dim ones as backgrounds (the Linux console,
+  // whose default palette is the VGA's): each cell's bright colour is drawn in its foreground.
+  Ansi16DimBackgrounds,
 };
 
 // What the user asked for with --colors; Auto lets the terminal's facts decide.
@@ -45,9 +48,14 @@ bool EnvironmentDeclaresTrueColor(const ColorEnvironment& environment);
 // environment does not already settle it.
 bool ColorQueryWanted(ColorChoice choice, const ColorEnvironment& environment);
 
+// The Linux console: its TERM is "linux" or one of its variants.
+bool OnLinuxConsole(std::string_view term);
+
 // The colour mode: the user's choice when there is one; else 24-bit when the environment or the
 // replies show it, 256 when the reply shows the 256-colour form or TERM names a 256-colour
-// terminal, and the 16 theme colours otherwise.
+// terminal, and the 16 theme colours otherwise. On the Linux console the 16 colours, left to
+// detection or chosen, are the console's 16 on its eight backgrounds: it shows no more, whatever
+// COLORTERM says.
 ColorMode DecideColorMode(ColorChoice choice, const ColorEnvironment& environment,
                           const ColorReplies& replies);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pc/Cp437.h"
+#include "terminal/DimBackgrounds.h"
 #include "terminal/Palette256.h"
 
 // How it works. Every terminal cell of the picture has a "look": the glyph it shows, its ink and
@@ -31,11 +32,6 @@ using Look = uint32_t;
 constexpr Look UnknownLook = 0xFFFFFFFFu;
 // The largest refresh, every cell of the wide view with a glyph and two 24-bit colours, fits.
 constexpr size_t OutputReserveBytes = 512 * 1024;
-constexpr char32_t UpperHalf = U'\u2580';
-constexpr char32_t LowerHalf = U'\u2584';
-constexpr char32_t FullBlock = U'\u2588';
-constexpr char32_t LeftHalf = U'\u258C';
-constexpr char32_t RightHalf = U'\u2590';
 // OSC 11: the terminal's default background, which also fills its border, set to the VGA's black.
 constexpr std::string_view BlackBackground = "\x1b]11;rgb:0000/0000/0000\x1b\\";
 
@@ -73,6 +69,25 @@ Look CanonicalLook(char32_t glyph, int ink, int paper, int blink) {
     return MakeLook(LeftHalf, paper, ink, 0);
   }
   return MakeLook(glyph, ink, paper, blink);
+}
+
+// Whether the terminal shows VGA colour `color` as a background: all 16 but where it shows only
+// the eight dim ones.
+constexpr bool ShowsAsPaper(ColorMode mode, int color) {
+  return mode != ColorMode::Ansi16DimBackgrounds || color < 8;
+}
+
+// The look as the terminal is to draw it: where its backgrounds are only the eight dim colours,
+// with the bright colour in the ink (see DimBackgrounds.h); everywhere else as it is. Such looks
+// are canonical too, with no bright paper: a bright solid cell is a full block, a half block with
+// a bright half the one whose ink that half is.
+Look ForBackgrounds(ColorMode mode, Look look) {
+  if (ShowsAsPaper(mode, PaperOf(look))) {
+    return look;
+  }
+  const CellColors cell = OnDimBackgrounds(
+      {GlyphOf(look), static_cast<uint8_t>(InkOf(look)), static_cast<uint8_t>(PaperOf(look))});
+  return MakeLook(cell.glyph, cell.ink, cell.paper, LookBlinks(look));
 }
 
 // The Unicode glyph of every code-page-437 byte, made once.
@@ -113,6 +128,10 @@ void PutColor(Scratch& s, ColorMode mode, int vga, bool background) {
     s.Put(background ? "48;5;" : "38;5;");
     s.PutNumber(Palette256Of(static_cast<uint8_t>(vga)));
     return;
+  }
+  if (mode == ColorMode::Ansi16DimBackgrounds && !background && vga < 8) {
+    // The Linux console takes 90-97 as bold too, which 30-37 leave on: normal intensity first.
+    s.Put("22;");
   }
   const int base = (vga >= 8 ? 90 : 30) + (background ? 10 : 0);
   s.PutNumber(base + (AnsiColorOf(static_cast<uint8_t>(vga)) & 7));
@@ -198,7 +217,8 @@ void TerminalRenderer::PutLook(Scratch& s, SgrState& sgr, Look look) const {
   const char32_t glyph = GlyphOf(look);
   if (glyph == U' ') {
     // A solid cell is a blank on its colour, never a full block: a terminal that draws the block
-    // from its font leaves seams of the paper between neighbouring blocks.
+    // from its font leaves seams of the paper between neighbouring blocks. (Where the colour
+    // cannot be a background, ForBackgrounds has made the look a full block already.)
     PutSgr(s, sgr, -1, PaperOf(look), -1);
     s.Put(' ');
     return;
@@ -206,9 +226,10 @@ void TerminalRenderer::PutLook(Scratch& s, SgrState& sgr, Look look) const {
   int ink = InkOf(look);
   int paper = PaperOf(look);
   char32_t shown = glyph;
-  if (LookBlinks(look) == 0 && (glyph == UpperHalf || glyph == LeftHalf)) {
-    // The glyph and its complement with the colours swapped look the same: take the one that
-    // needs fewer colour changes.
+  if (LookBlinks(look) == 0 && (glyph == UpperHalf || glyph == LeftHalf) &&
+      ShowsAsPaper(colorMode_, ink)) {
+    // The glyph and its complement with the colours swapped look the same, where the ink may be
+    // a background too: take the one that needs fewer colour changes.
     const int straight = (sgr.ink != ink) + (sgr.paper != paper);
     const int swapped = (sgr.ink != paper) + (sgr.paper != ink);
     if (swapped < straight) {
@@ -262,10 +283,11 @@ void TerminalRenderer::ComputeWantedCells(const TextScreen& screen) {
       const int blink = BlinkOf(cell.attribute);
       if (wide) {
         const auto [left, right] = WideLooks(glyph, ink, paper, blink);
-        wanted_[CellIndex(row, 2 * column)] = left;
-        wanted_[CellIndex(row, 2 * column + 1)] = right;
+        wanted_[CellIndex(row, 2 * column)] = ForBackgrounds(colorMode_, left);
+        wanted_[CellIndex(row, 2 * column + 1)] = ForBackgrounds(colorMode_, right);
       } else {
-        wanted_[CellIndex(row, column)] = CanonicalLook(glyph, ink, paper, blink);
+        wanted_[CellIndex(row, column)] =
+            ForBackgrounds(colorMode_, CanonicalLook(glyph, ink, paper, blink));
       }
     }
   }
@@ -299,8 +321,8 @@ void TerminalRenderer::ComputeWantedHalfBlocks(const TextScreen& screen) {
       const auto index = upperIndex + static_cast<size_t>(column);
       const int upper = HalfBlockColor(screen.cells[index]);
       const int lower = HalfBlockColor(screen.cells[index + ScreenColumns]);
-      wanted_[CellIndex(row, column)] =
-          upper == lower ? BlankLook(upper) : MakeLook(UpperHalf, upper, lower, 0);
+      wanted_[CellIndex(row, column)] = ForBackgrounds(
+          colorMode_, upper == lower ? BlankLook(upper) : MakeLook(UpperHalf, upper, lower, 0));
     }
   }
 }

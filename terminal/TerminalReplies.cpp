@@ -200,12 +200,6 @@ size_t TakeOperatingSystemCommand(std::string_view rest, ReplyScan& scan) {
   return end + (end == bell ? 1 : StringTerminator.size());
 }
 
-// The Linux console shows the text of a control string it does not know (an APC) on the screen,
-// and answers none of the image questions: its TERM is "linux" or one of its variants.
-bool OnLinuxConsole(const MultiplexerEnvironment& environment) {
-  return environment.term == "linux" || environment.term.starts_with("linux-");
-}
-
 bool InsideTmux(const MultiplexerEnvironment& environment) {
   return !environment.tmux.empty() || environment.term.starts_with("tmux");
 }
@@ -273,12 +267,13 @@ ReplyScan ScanReplies(std::string_view bytes) {
 }
 
 // A view chosen by name other than pixel shows no image, so nothing is asked for it. GNU screen
-// takes an APC for its status line and draws no sixels through; the Linux console prints an APC.
+// takes an APC for its status line and draws no sixels through; the Linux console prints an APC
+// and answers none of the image questions.
 bool ImageQueryWanted(ViewChoice view, const MultiplexerEnvironment& environment) {
   if (view != ViewChoice::Auto && view != ViewChoice::Pixel) {
     return false;
   }
-  return !InsideGnuScreen(environment) && !OnLinuxConsole(environment);
+  return !InsideGnuScreen(environment) && !OnLinuxConsole(environment.term);
 }
 
 // tmux sets its pane's title from an APC, so the query would rename the pane; kitty's protocol

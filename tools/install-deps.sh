@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev libncurses-dev
           libpng-dev zlib1g-dev libgif-dev clang-14 libclang-rt-14-dev console-setup-linux ncurses-term
           clang-format-14 mandoc dpkg-dev man-db emscripten chromium libsixel-dev
-          lintian openssh-server openssh-client)
+          lintian openssh-server openssh-client qemu-system-x86 busybox-static cpio)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -147,7 +147,8 @@ std::vector<std::string> SgrColors(std::string_view output) {
       const bool number =
           !parameter.empty() && parameter.find_first_not_of("0123456789") == std::string::npos;
       const int value = number ? std::stoi(parameter) : -1;
-      if (value == 0 || value == 5 || value == 25 || value == 39 || value == 49 ||
+      // 22, normal intensity, comes before a dim foreground on the Linux console.
+      if (value == 0 || value == 5 || value == 22 || value == 25 || value == 39 || value == 49 ||
           parameter.empty()) {
         continue;
       }

@@ -19,6 +19,7 @@ const char* ModeName(ColorMode mode) {
     case ColorMode::Ansi16: return "16";
     case ColorMode::Indexed256: return "256";
     case ColorMode::TrueColor: return "24bit";
+    case ColorMode::Ansi16DimBackgrounds: return "16 on dim backgrounds";
   }
   return "?";
 }
@@ -74,7 +75,18 @@ constexpr DecisionCase Decisions[] = {
     // Neither 256 colours nor 24 bits named anywhere.
     {"screen", "", "screen", NoReply, ColorChoice::Auto, ColorMode::Ansi16},
     {"TERM unset", "", "", NoReply, ColorChoice::Auto, ColorMode::Ansi16},
-    {"linux console", "", "linux", NoReply, ColorChoice::Auto, ColorMode::Ansi16},
+    // The Linux console's 16 colours have only the dim eight as backgrounds, and it shows no more
+    // whatever COLORTERM says; a tier above 16 chosen is taken as chosen.
+    {"linux console", "", "linux", NoReply, ColorChoice::Auto, ColorMode::Ansi16DimBackgrounds},
+    {"linux-16color", "", "linux-16color", NoReply, ColorChoice::Auto,
+     ColorMode::Ansi16DimBackgrounds},
+    {"linux console, COLORTERM=truecolor", "truecolor", "linux", TrueColorReply, ColorChoice::Auto,
+     ColorMode::Ansi16DimBackgrounds},
+    {"--colors 16 on the linux console", "", "linux", NoReply, ColorChoice::Ansi16,
+     ColorMode::Ansi16DimBackgrounds},
+    {"--colors 256 on the linux console", "", "linux", NoReply, ColorChoice::Indexed256,
+     ColorMode::Indexed256},
+    {"linuxlike is no console", "", "linuxlike", NoReply, ColorChoice::Auto, ColorMode::Ansi16},
     // The user's choice outranks everything the terminal says, upwards and downwards.
     {"--colors 16 over 24 bits everywhere", "truecolor", "xterm-direct", TrueColorReply,
      ColorChoice::Ansi16, ColorMode::Ansi16},
@@ -196,6 +208,24 @@ TEST(ColorSupport, AnsiColoursSwapBlueAndRed) {
         << "VGA " << int{vga};
     EXPECT_EQ(SgrColorParameters(ColorMode::Ansi16, vga, true), background[vga])
         << "VGA " << int{vga};
+  }
+}
+
+// The Linux console takes 90-97 as bold as well, and bold stays under 30-37: a dim foreground
+// sets normal intensity first. Its backgrounds are the eight dim ones (the renderer asks for no
+// other), in the same codes.
+TEST(ColorSupport, ConsoleDimForegroundsSetNormalIntensity) {
+  const char* foreground[16] = {"22;30", "22;34", "22;32", "22;36", "22;31", "22;35",
+                                "22;33", "22;37", "90",    "94",    "92",    "96",
+                                "91",    "95",    "93",    "97"};
+  const char* background[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
+  for (uint8_t vga = 0; vga < 16; ++vga) {
+    EXPECT_EQ(SgrColorParameters(ColorMode::Ansi16DimBackgrounds, vga, false), foreground[vga])
+        << "VGA " << int{vga};
+    if (vga < 8) {
+      EXPECT_EQ(SgrColorParameters(ColorMode::Ansi16DimBackgrounds, vga, true), background[vga])
+          << "VGA " << int{vga};
+    }
   }
 }
 

@@ -5,7 +5,8 @@
 // down to 80 x 23), in chosen views, and across resizes from one view to another; every cell
 // outside the picture must be black, as around a monitor's picture, also where the terminal does
 // not erase in the current colour; and after the run the normal screen must hold the last text
-// of the 25-row mode and nothing else.
+// of the 25-row mode and nothing else. A terminal with eight dim backgrounds is libvterm that
+// shows every bright background as the dim one, as the Linux console does.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -282,7 +283,10 @@ class Oracle {
                                     ? VtermColorKind::Palette256
                                     : VtermColorKind::Indexed;
     const int ink = cell.ink.kind == kind ? cell.ink.vga : -2;
-    const int paper = cell.paper.kind == kind ? cell.paper.vga : -3;
+    int paper = cell.paper.kind == kind ? cell.paper.vga : -3;
+    if (case_.colorMode == ColorMode::Ansi16DimBackgrounds && paper >= 8) {
+      paper -= 8;  // the console takes SGR 100-107 as 40-47
+    }
     if (cell.reverse || cell.width != 1) {
       return Visual{U'?', -4, -4, false};
     }
@@ -290,7 +294,8 @@ class Oracle {
   }
 
   // Two picture rows per terminal row; a terminal under 25 rows loses the pairs it lacks at both
-  // ends, the odd one at the bottom (at 23 rows it shows picture rows 3 to 48).
+  // ends, the odd one at the bottom (at 23 rows it shows picture rows 3 to 48). With eight dim
+  // backgrounds, a cell of two different bright halves shows one of them as its dim colour.
   void CompareHalfBlocks(double atSeconds, const TextScreen& screen) {
     const int terminalRows = std::min<int>(25, size_.rows);
     const int pairsCutAbove = (25 - terminalRows) / 2;
@@ -311,6 +316,14 @@ class Oracle {
         } else if (shown.glyph == U'\u2580' && !shown.blink) {
           shownUpper = shown.ink;
           shownLower = shown.paper;
+        }
+        const bool dimBackgrounds = case_.colorMode == ColorMode::Ansi16DimBackgrounds;
+        if (dimBackgrounds && upper >= 8 && lower >= 8 && upper != lower) {
+          ++twoBrightHalves_;
+          if ((shownUpper == upper && shownLower == lower - 8) ||
+              (shownUpper == upper - 8 && shownLower == lower)) {
+            continue;
+          }
         }
         if (shownUpper != upper || shownLower != lower) {
           Fail(atSeconds, "half-block cell " + std::to_string(row) + "," + std::to_string(column) +
@@ -369,6 +382,7 @@ class Oracle {
   int halfBlockRefreshes_ = 0;
   int wideRefreshes_ = 0;
   int noticeRefreshes_ = 0;
+  int twoBrightHalves_ = 0;  // half-block cells compared whose halves are different bright colours
   int failures_ = 0;
   size_t totalBytes_ = 0;
 };
@@ -516,6 +530,10 @@ void RunCase(const OracleCase& c) {
       "%s: %d refreshes (%d of the 50-row mode, %d wide, %d half-block, %d notice), %zu bytes\n",
       c.name, oracle.refreshes_, oracle.blockRefreshes_, oracle.wideRefreshes_,
       oracle.halfBlockRefreshes_, oracle.noticeRefreshes_, oracle.totalBytes_);
+  if (c.colorMode == ColorMode::Ansi16DimBackgrounds && oracle.halfBlockRefreshes_ > 0) {
+    std::printf("%s: %d half-block cells of two bright halves, one of them dim\n", c.name,
+                oracle.twoBrightHalves_);
+  }
 }
 
 const std::vector<std::pair<double, TerminalSize>> Resizes = {
@@ -571,6 +589,24 @@ TEST(EmulatorOracle, WideView) {
   RunCase({"wide view, 24-bit", ColorMode::TrueColor, {160, 50}, {}, false});
   RunCase({"wide view, 16 colours", ColorMode::Ansi16, {161, 51}, {}, false});
   RunCase({"wide view, 256 colours", ColorMode::Indexed256, {200, 60}, {}, false});
+}
+
+// The Linux console: bright backgrounds show as the dim ones, so every bright colour must be an
+// ink, in every view and across resizes from one to another.
+TEST(EmulatorOracle, EightDimBackgrounds) {
+  constexpr ColorMode Console = ColorMode::Ansi16DimBackgrounds;
+  RunCase({"full view, dim backgrounds", Console, {80, 50}, {}, false});
+  RunCase({"half blocks 80 x 25, dim backgrounds", Console, {80, 25}, {}, false});
+  RunCase({"wide view, dim backgrounds", Console, {160, 50}, {}, false});
+  RunCase({"resizes, dim backgrounds", Console, {128, 48}, Resizes, false});
+}
+
+TEST(EmulatorOracle, WholeDemoOnEightDimBackgrounds) {
+  constexpr ColorMode Console = ColorMode::Ansi16DimBackgrounds;
+  RunCase({"demo, full view, dim backgrounds", Console, {80, 50}, {}, true});
+  RunCase({"demo, half blocks 80 x 25, dim backgrounds", Console, {80, 25}, {}, true});
+  RunCase({"demo, half blocks 128 x 48, dim backgrounds", Console, {128, 48}, {}, true});
+  RunCase({"demo, wide view, dim backgrounds", Console, {160, 50}, {}, true});
 }
 
 TEST(EmulatorOracle, HalfBlockView23Rows) {
