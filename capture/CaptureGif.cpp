@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/EscapedText.h"
+
 #include "pc/Vga.h"
 
 namespace {
@@ -63,7 +65,7 @@ void GifAnimation::Abandon() {
 
 std::string GifAnimation::Fail(const std::string& reason) {
   Abandon();
-  return "cannot write " + path_ + ": " + reason;
+  return "cannot write " + EscapedText(path_) + ": " + reason;
 }
 
 std::string GifAnimation::GifFailure() { return Fail(GifErrorString(gif_->Error)); }
@@ -118,7 +120,7 @@ std::string GifAnimation::Add(const Screenshot& picture, int64_t delayCentisecon
 
 std::string GifAnimation::Finish() {
   if (gif_ == nullptr) {
-    return "cannot write " + path_ + ": the animation is not open";
+    return "cannot write " + EscapedText(path_) + ": the animation is not open";
   }
   const std::string error = WritePending();
   if (!error.empty()) {
@@ -144,7 +146,7 @@ std::string GifAnimation::WritePending() {
     return "";
   }
   if (gif_ == nullptr) {
-    return "cannot write " + path_ + ": the animation is not open";
+    return "cannot write " + EscapedText(path_) + ": the animation is not open";
   }
   const bool first = !shown_;
   PixelRectangle rectangle{0, 0, pending_->width, pending_->height};

@@ -9,7 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "pc/EscapedText.h"
+
 namespace {
+
+// An argument as a message names it: in double quotes, its control bytes escaped.
+std::string Quoted(const std::string& text) { return "\"" + EscapedText(text) + "\""; }
 
 struct NamedKey {
   const char* name;
@@ -95,7 +100,7 @@ bool IsAnimationOption(const std::string& name) {
 // Takes one of the animation's options; the error text, or empty.
 std::string TakeAnimationOption(const std::string& name, const std::string& value,
                                 AnimationArguments& animation) {
-  const std::string given = name + " \"" + value + "\": ";
+  const std::string given = name + " " + Quoted(value) + ": ";
   if (name == "--animation") {
     if (!EndsWith(value, ".gif")) {
       return given + "the file name must end in .gif";
@@ -175,9 +180,9 @@ constexpr std::array<OptionName, 16> OptionTable{{
 std::string ProblemText(const ReadCommandLine& read) {
   const std::string name = LongForm(OptionTable, read.option);
   switch (read.problem) {
-    case CommandLineProblem::Unknown: return "unknown argument \"" + read.argument + "\"";
+    case CommandLineProblem::Unknown: return "unknown argument " + Quoted(read.argument);
     case CommandLineProblem::Ambiguous:
-      return "option '" + read.argument +
+      return "option '" + EscapedText(read.argument) +
              "' is ambiguous: " + AlternativesText(OptionTable, read.matches);
     case CommandLineProblem::ValueNotTaken: return name + " takes no value";
     default: return name + " needs a value";
@@ -207,7 +212,7 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
     return Wrong(ProblemText(read));
   }
   if (!read.operands.empty()) {
-    return Wrong("extra operand \"" + read.operands.front() + "\"");
+    return Wrong("extra operand " + Quoted(read.operands.front()));
   }
   for (const TakenOption& taken : read.options) {
     const std::string name = LongForm(OptionTable, taken.option);
@@ -236,17 +241,19 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
     } else if (name == "--key") {
       const auto parts = SplitAtColon(value);
       if (!parts) {
-        return Wrong("--key \"" + value + "\": expected SECONDS:KEY, for example 1:2 or 3.5:Esc");
+        return Wrong("--key " + Quoted(value) +
+                     ": expected SECONDS:KEY, for example 1:2 or 3.5:Esc");
       }
       const auto seconds = ParseSeconds(parts->first);
       if (!seconds) {
-        return Wrong("--key \"" + value + "\": \"" + parts->first + "\" is not a time in seconds");
+        return Wrong("--key " + Quoted(value) + ": " + Quoted(parts->first) +
+                     " is not a time in seconds");
       }
       const auto bytes = KeyBytes(parts->second);
       if (!bytes) {
         return Wrong(
-            "--key \"" + value + "\": \"" + parts->second +
-            "\" is not a key (one character, or Up, Down, Left, Right, Home, End, PgUp, PgDn, "
+            "--key " + Quoted(value) + ": " + Quoted(parts->second) +
+            " is not a key (one character, or Up, Down, Left, Right, Home, End, PgUp, PgDn, "
             "Insert, Delete, F1 to F12, Esc, Enter, Tab, Backspace, Space)");
       }
       options.keys.push_back(SimulatedInput{*seconds, *bytes});
@@ -254,15 +261,16 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
     } else if (name == "--screenshot" || name == "--terminal-screenshot") {
       const auto parts = SplitAtColon(value);
       if (!parts) {
-        return Wrong(name + " \"" + value + "\": expected SECONDS:FILE.png, for example 5:guy.png");
+        return Wrong(name + " " + Quoted(value) +
+                     ": expected SECONDS:FILE.png, for example 5:guy.png");
       }
       const auto seconds = ParseSeconds(parts->first);
       if (!seconds) {
-        return Wrong(name + " \"" + value + "\": \"" + parts->first +
-                     "\" is not a time in seconds");
+        return Wrong(name + " " + Quoted(value) + ": " + Quoted(parts->first) +
+                     " is not a time in seconds");
       }
       if (!EndsWithPng(parts->second)) {
-        return Wrong(name + " \"" + value + "\": the file name must end in .png");
+        return Wrong(name + " " + Quoted(value) + ": the file name must end in .png");
       }
       (name == "--screenshot" ? options.screenshots : options.terminalScreenshots)
           .push_back(ScreenshotRequest{*seconds, parts->second});
@@ -271,7 +279,7 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
       // screenshots (--screenshot) are the VGA's pixels already.
       const std::optional<ViewChoice> view = ParseViewChoice(value);
       if (!view || *view == ViewChoice::Pixel) {
-        return Wrong("--view \"" + value + "\": expected auto, wide, full or half");
+        return Wrong("--view " + Quoted(value) + ": expected auto, wide, full or half");
       }
       options.view = *view;
     } else if (name == "--cast") {
@@ -286,8 +294,8 @@ CaptureArguments ParseCaptureArguments(const std::vector<std::string>& arguments
       const auto rows =
           cross == std::string::npos ? std::nullopt : ParseDimension(value.substr(cross + 1));
       if (!columns || !rows) {
-        return Wrong("--size \"" + value +
-                     "\": expected COLUMNSxROWS, each 1 to 1000, for example 80x50");
+        return Wrong("--size " + Quoted(value) +
+                     ": expected COLUMNSxROWS, each 1 to 1000, for example 80x50");
       }
       options.terminalSize = TerminalSize{*columns, *rows};
     }

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "pc/EscapedText.h"
+
 #include "capture/CaptureAnimation.h"
 #include "capture/CaptureCast.h"
 #include "capture/CaptureScreenshot.h"
@@ -225,7 +227,7 @@ CaptureOutcome RunCapture(const CaptureOptions& options) {
   if (options.castFile) {
     run.cast = std::fopen(options.castFile->c_str(), "wb");
     if (run.cast == nullptr) {
-      outcome.error = SystemError("cannot write " + *options.castFile);
+      outcome.error = SystemError("cannot write " + EscapedText(*options.castFile));
       run = CaptureRunState{};
       return outcome;
     }
@@ -285,7 +287,7 @@ CaptureOutcome RunCapture(const CaptureOptions& options) {
   if (run.cast != nullptr) {
     const bool failed = std::ferror(run.cast) != 0;
     if ((std::fclose(run.cast) != 0 || failed) && outcome.error.empty()) {
-      outcome.error = SystemError("cannot write " + *options.castFile);
+      outcome.error = SystemError("cannot write " + EscapedText(*options.castFile));
     }
     run.cast = nullptr;
     if (!outcome.error.empty()) {

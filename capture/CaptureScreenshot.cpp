@@ -3,6 +3,8 @@
 
 #include <png.h>
 
+#include "pc/EscapedText.h"
+
 namespace {
 
 constexpr int16_t TerminalCellHeight = 16;
@@ -117,7 +119,8 @@ std::string WritePng(const std::string& path, const Screenshot& screenshot) {
   image.colormap_entries = static_cast<png_uint_32>(VgaPalette.size());
   const int written = png_image_write_to_file(&image, path.c_str(), 0, screenshot.pixels.data(),
                                               screenshot.width, colormap.data());
-  const std::string error = written != 0 ? "" : "cannot write " + path + ": " + image.message;
+  const std::string error =
+      written != 0 ? "" : "cannot write " + EscapedText(path) + ": " + image.message;
   png_image_free(&image);
   return error;
 }

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "pc/EscapedText.h"
+
 namespace {
 
 constexpr const char* SeeHelp = "; see 'quiet-rain --help'";
@@ -52,9 +54,9 @@ bool Take(const TakenOption& taken, Options& options) {
 std::string ProblemText(const ReadCommandLine& read) {
   const std::string name = LongForm(OptionTable, read.option);
   switch (read.problem) {
-    case CommandLineProblem::Unknown: return "unknown option '" + read.argument + "'";
+    case CommandLineProblem::Unknown: return "unknown option '" + EscapedText(read.argument) + "'";
     case CommandLineProblem::Ambiguous:
-      return "option '" + read.argument +
+      return "option '" + EscapedText(read.argument) +
              "' is ambiguous: " + AlternativesText(OptionTable, read.matches);
     case CommandLineProblem::ValueNotTaken: return name + " takes no value";
     default: return name + " needs a value: " + ValueWords[read.option];
@@ -73,14 +75,16 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   for (const TakenOption& taken : read.options) {
     if (!Take(taken, parsed.options)) {
       parsed.error = "quiet-rain: " + LongForm(OptionTable, taken.option) + " takes " +
-                     ValueWords[taken.option] + ", not '" + taken.value + "'" + SeeHelp;
+                     ValueWords[taken.option] + ", not '" + EscapedText(taken.value) + "'" +
+                     SeeHelp;
       return parsed;
     }
   }
   if (read.problem != CommandLineProblem::None) {
     parsed.error = "quiet-rain: " + ProblemText(read) + SeeHelp;
   } else if (!read.operands.empty()) {
-    parsed.error = "quiet-rain: extra operand '" + read.operands.front() + "'" + SeeHelp;
+    parsed.error =
+        "quiet-rain: extra operand '" + EscapedText(read.operands.front()) + "'" + SeeHelp;
   }
   return parsed;
 }

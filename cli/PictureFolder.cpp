@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/EscapedText.h"
+
 namespace {
 
 std::string Parent(const std::string& path) {
@@ -40,9 +42,9 @@ std::string ChoosePictureFolder(const std::optional<std::string>& given, bool cu
 
 std::string PictureSearchText(const std::string& current,
                               const std::vector<std::string>& ownFolders) {
-  std::string text = "the current directory (" + current + ")";
+  std::string text = "the current directory (" + EscapedText(current) + ")";
   for (const std::string& folder : ownFolders) {
-    text += ", " + folder;
+    text += ", " + EscapedText(folder);
   }
   return text;
 }
@@ -72,9 +74,10 @@ PictureFolderEntry EnterPictureFolder(const std::optional<std::string>& given, c
   PictureFolderEntry entry;
   if (given) {
     if (chdir(given->c_str()) != 0) {
-      entry.error = "quiet-rain: cannot read pictures from " + *given + ": " + std::strerror(errno);
+      entry.error = "quiet-rain: cannot read pictures from " + EscapedText(*given) + ": " +
+                    std::strerror(errno);
     }
-    entry.search = "pictures are read from " + *given + ", as --pictures asks";
+    entry.search = "pictures are read from " + EscapedText(*given) + ", as --pictures asks";
     return entry;
   }
   const std::vector<std::string> ownPaths = OwnPictureFolders(ExecutableDirectory(argv0));
@@ -88,7 +91,8 @@ PictureFolderEntry EnterPictureFolder(const std::optional<std::string>& given, c
   }
   const std::string folder = ChoosePictureFolder(std::nullopt, currentHolds, own);
   if (!folder.empty() && chdir(folder.c_str()) != 0) {
-    entry.error = "quiet-rain: cannot read pictures from " + folder + ": " + std::strerror(errno);
+    entry.error = "quiet-rain: cannot read pictures from " + EscapedText(folder) + ": " +
+                  std::strerror(errno);
   }
   return entry;
 }

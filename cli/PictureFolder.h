@@ -28,7 +28,7 @@ std::string ChoosePictureFolder(const std::optional<std::string>& given, bool cu
                                 const std::vector<PictureFolder>& ownFolders);
 
 // The places the pictures are looked for, for messages: the current directory `current`, then
-// the program's own folders.
+// the program's own folders, each with its control bytes escaped (pc/EscapedText.h).
 std::string PictureSearchText(const std::string& current,
                               const std::vector<std::string>& ownFolders);
 
@@ -40,7 +40,8 @@ bool HoldsAnyOf(const std::string& folder, const std::vector<std::string_view>& 
 std::string ExecutableDirectory(const char* argv0);
 
 // What entering the picture folder came to: an error that stops the program before it starts,
-// or, for the messages of a picture that cannot be read, how the pictures were looked for.
+// or, for the messages of a picture that cannot be read, how the pictures were looked for. The
+// folders they name are escaped, ready for standard error.
 struct PictureFolderEntry {
   std::string error;
   std::string search;  // for example "pictures are looked for in the current directory (...)"

@@ -48,7 +48,7 @@ bool PixelPainter::Available() const {
 
 bool PixelPainter::Place(CellGrid size, CellPixels cell, PixelSize limit) {
   cell_ = cell;
-  placement_ = protocol_ == ImageProtocol::Kitty ? PlaceKittyPicture(size, cell)
+  placement_ = protocol_ == ImageProtocol::Kitty ? PlaceKittyPicture(size, cell, limit)
                                                  : PlaceSixelPicture(size, cell, limit);
   rasterValid_ = false;
   kittyPlaced_ = false;

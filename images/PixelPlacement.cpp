@@ -16,6 +16,13 @@ bool CellKnown(CellPixels cell) { return cell.width > 0 && cell.height > 0; }
 
 int CellsCovering(int pixels, int cellPixels) { return (pixels + cellPixels - 1) / cellPixels; }
 
+// The limit a terminal gave, held to the largest picture drawn at all: a terminal may claim any
+// size, and the picture's pixels are kept in memory.
+PixelSize Capped(PixelSize limit) {
+  return PixelSize{std::min(limit.width, LargestPicture.width),
+                   std::min(limit.height, LargestPicture.height)};
+}
+
 bool LargeEnough(const PixelPlacement& placement) {
   return placement.width >= LeastPixelWidth && placement.height >= LeastPixelHeight;
 }
@@ -33,7 +40,8 @@ PixelPlacement CentredInCells(PixelPlacement placement, CellGrid size) {
 // The largest 4:3 picture within the window's width, the rows above the last and the limit;
 // centred to the pixel, it may cover a cell more than its size needs, and where that takes the
 // covered cells past the limit the picture is made a pixel narrower until they fit.
-PixelPlacement PlaceSixelPicture(CellGrid size, CellPixels cell, PixelSize limit) {
+PixelPlacement PlaceSixelPicture(CellGrid size, CellPixels cell, PixelSize given) {
+  const PixelSize limit = Capped(given);
   if (!CellKnown(cell) || size.rows < 2 || size.columns < 1) {
     return PixelPlacement{};
   }
@@ -66,19 +74,21 @@ PixelPlacement PlaceSixelPicture(CellGrid size, CellPixels cell, PixelSize limit
   return PixelPlacement{};
 }
 
-PixelPlacement PlaceKittyPicture(CellGrid size, CellPixels cell) {
+PixelPlacement PlaceKittyPicture(CellGrid size, CellPixels cell, PixelSize given) {
+  const PixelSize limit = Capped(given);
   if (!CellKnown(cell)) {
     return PixelPlacement{};
   }
-  for (int columns = size.columns; columns > 0; --columns) {
+  const int widest = std::min<int>(size.columns, limit.width / cell.width);
+  for (int columns = widest; columns > 0; --columns) {
     const double width = static_cast<double>(columns) * cell.width;
     const double rows = std::nearbyint(width / ShapeWidthPerHeight / cell.height);
     if (rows < 1 || rows > size.rows) {
       continue;
     }
     const double shape = width / (rows * cell.height);
-    if (std::abs(shape / ShapeWidthPerHeight - 1.0) > ShapeTolerance || width > INT16_MAX ||
-        rows * cell.height > INT16_MAX) {
+    if (std::abs(shape / ShapeWidthPerHeight - 1.0) > ShapeTolerance ||
+        rows * cell.height > limit.height) {
       continue;
     }
     PixelPlacement placement;

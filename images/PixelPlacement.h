@@ -37,12 +37,13 @@ struct PixelPlacement {
 // A sixel picture in its own pixels, centred in the window to the pixel. The last row is never
 // covered: a terminal moves the cursor to the line below a sixel image, and below the last line
 // that would scroll the picture up. The cells it covers, which its images fill whole, are within
-// `limit`, the largest image the terminal shows.
+// `limit`, the largest image the terminal shows, and never more than LargestPicture, whatever the
+// terminal claimed.
 PixelPlacement PlaceSixelPicture(CellGrid size, CellPixels cell, PixelSize limit);
 
 // A kitty picture, which the terminal scales onto whole cells: the most cells whose shape is
-// within 2 % of 4:3.
-PixelPlacement PlaceKittyPicture(CellGrid size, CellPixels cell);
+// within 2 % of 4:3, and whose pixels are within `limit` and LargestPicture.
+PixelPlacement PlaceKittyPicture(CellGrid size, CellPixels cell, PixelSize limit);
 
 // Whether the picture is at least as legible as the character views: every VGA pixel gets a
 // terminal pixel of its own each way, so no column or line of a glyph is dropped. Below that the

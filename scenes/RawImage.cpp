@@ -18,6 +18,7 @@
 
 #include "console/CellBuffer.h"
 #include "console/Console.h"
+#include "pc/EscapedText.h"
 
 namespace {
 
@@ -47,9 +48,11 @@ std::string CurrentDirectory() {
   return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
 }
 
-// Stops with `code`, telling on the standard error stream which picture failed, where, and why.
+// Stops with `code`, telling on the standard error stream which picture failed, where, and why;
+// the folder's name, which anyone may have chosen, with its control bytes escaped.
 [[noreturn]] void Stop(ErrorCode code, const std::string& name, const std::string& why) {
-  std::string line = "quiet-rain: cannot read " + name + " in " + CurrentDirectory() + ": " + why;
+  std::string line = "quiet-rain: cannot read " + EscapedText(name) + " in " +
+                     EscapedText(CurrentDirectory()) + ": " + why;
   if (!pictureSearch.empty()) {
     line += "; " + pictureSearch;
   }

@@ -13,7 +13,8 @@
 void LoadRawImage(std::string_view name);
 
 // How the pictures were looked for ("pictures are looked for in ..."), said on the standard error
-// stream after the report of a picture that cannot be read, with the file, its folder and why.
+// stream after the report of a picture that cannot be read, with the file, its folder and why. It
+// is written as it is: the folders it names come escaped (see cli/PictureFolder.h).
 void DescribePictureSearch(std::string text);
 
 // How the loader reaches the file system: an open and a read with the system's meaning, results

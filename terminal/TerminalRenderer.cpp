@@ -35,6 +35,18 @@ constexpr size_t OutputReserveBytes = 512 * 1024;
 // OSC 11: the terminal's default background, which also fills its border, set to the VGA's black.
 constexpr std::string_view BlackBackground = "\x1b]11;rgb:0000/0000/0000\x1b\\";
 
+// The largest window laid out: more cells each way than an 8K screen holds in the smallest font
+// anyone reads (5 x 10 pixels: 1536 x 432). A terminal may claim any size; laid out in a larger
+// one, the picture would stand in its middle, and where the margins are written cell by cell
+// (GNU screen) a claim of 9999 x 9999 would cost 100 MB a repaint. The picture and its black
+// margins stand in this much of such a window, at its top left.
+constexpr TerminalSize LargestWindow{2048, 1024};
+
+TerminalSize WithinLargestWindow(TerminalSize size) {
+  return TerminalSize{std::min(size.columns, LargestWindow.columns),
+                      std::min(size.rows, LargestWindow.rows)};
+}
+
 constexpr Look MakeLook(char32_t glyph, int ink, int paper, int blink) {
   return static_cast<Look>(glyph) | (static_cast<Look>(ink) << 21) |
          (static_cast<Look>(paper) << 25) | (static_cast<Look>(blink) << 29);
@@ -897,14 +909,14 @@ std::string SgrColorParameters(ColorMode colorMode, uint8_t vgaColor, bool backg
 }
 
 TerminalRenderer::TerminalRenderer(ColorMode colorMode, TerminalSize size, ViewChoice viewChoice)
-    : colorMode_(colorMode), size_(size), viewChoice_(viewChoice) {
+    : colorMode_(colorMode), size_(WithinLargestWindow(size)), viewChoice_(viewChoice) {
   shown_.fill(UnknownLook);
   out_.reserve(OutputReserveBytes);
   screenOrder_.reserve(OutputReserveBytes);
 }
 
 void TerminalRenderer::Repaint(TerminalSize size) {
-  size_ = size;
+  size_ = WithinLargestWindow(size);
   repaint_ = true;
   noticeShown_ = false;
   sgr_ = SgrState{};

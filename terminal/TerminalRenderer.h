@@ -23,7 +23,8 @@ class TerminalRenderer {
  public:
   // A renderer for a terminal of this size and colour mode, taken as showing the normal screen
   // with unknown contents: the first refresh repaints in full. `viewChoice` is the user's choice
-  // of view for the 50-row mode, which gives way to a smaller view where it does not fit.
+  // of view for the 50-row mode, which gives way to a smaller view where it does not fit. A window
+  // larger than any screen is laid out in its top left part only (see LargestWindow).
   TerminalRenderer(ColorMode colorMode, TerminalSize size,
                    ViewChoice viewChoice = ViewChoice::Auto);
 

@@ -14,20 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Command.h"
 #include "tests/support/ScreenText.h"
 
 namespace {
-
-struct ProgramRun {
-  int status = -1;  // the exit status, or -1 when the program did not exit normally
-  std::string standardOutput;
-  std::string standardError;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 class CaptureProgram : public ::testing::Test {
  protected:
@@ -44,30 +34,8 @@ class CaptureProgram : public ::testing::Test {
   // Runs the capture program in `workingDirectory` with its output in files of the test's own.
   ProgramRun Run(const std::vector<std::string>& arguments,
                  const std::string& workingDirectory) const {
-    const std::string program = std::string(QUIET_RAIN_BUILD_DIR) + "/quiet-rain-capture";
-    const std::string outPath = directory_ + "/stdout.txt";
-    const std::string errPath = directory_ + "/stderr.txt";
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(workingDirectory.c_str()) != 0 || !freopen(outPath.c_str(), "w", stdout) ||
-          !freopen(errPath.c_str(), "w", stderr)) {
-        _exit(127);
-      }
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-      }
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(126);
-    }
-    int waitStatus = 0;
-    waitpid(child, &waitStatus, 0);
-    ProgramRun run;
-    run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
-    run.standardOutput = ReadFile(outPath);
-    run.standardError = ReadFile(errPath);
-    return run;
+    return RunProgram(std::string(QUIET_RAIN_BUILD_DIR) + "/quiet-rain-capture", arguments,
+                      workingDirectory, directory_);
   }
 
   std::string directory_;
@@ -106,8 +74,8 @@ TEST_F(CaptureProgram, AWholeRunSaysHowTheDemoEnded) {
   EXPECT_NE(run.standardOutput.find(" s of virtual time\n"), std::string::npos)
       << run.standardOutput;
   EXPECT_EQ(run.standardError, "");
-  EXPECT_EQ(ReadFile(cast).rfind("{\"version\": 2, \"width\": 80, \"height\": 50", 0), 0u);
-  EXPECT_EQ(ReadFile(shot).substr(1, 3), "PNG");
+  EXPECT_EQ(ReadWholeFile(cast).rfind("{\"version\": 2, \"width\": 80, \"height\": 50", 0), 0u);
+  EXPECT_EQ(ReadWholeFile(shot).substr(1, 3), "PNG");
 }
 
 // Started in a folder without pictures and without --pictures, the tool finds the build's own
@@ -118,7 +86,7 @@ TEST_F(CaptureProgram, ItFindsItsOwnPicturesAndWritesWhereItWasStarted) {
   EXPECT_EQ(run.status, 0) << run.standardError;
   EXPECT_EQ(run.standardOutput.rfind("demo ended with status 0 after ", 0), 0u)
       << run.standardOutput;
-  EXPECT_EQ(ReadFile(directory_ + "/guy.png").substr(1, 3), "PNG");
+  EXPECT_EQ(ReadWholeFile(directory_ + "/guy.png").substr(1, 3), "PNG");
 }
 
 // A folder without the pictures: the demo stops with its error report and status 255, and the

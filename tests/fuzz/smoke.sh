@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang++-14 in build-fuzz (JOBS jobs at once, by default one
-# per processor) and runs each for a short while (FUZZ_SECONDS, 30 by default) on a copy of its
-# seed corpus, so the corpus in the tree never changes. A crash or a broken promise (the harnesses
-# abort on one) fails the run; the input that did it is kept in build-fuzz/artifacts/ for a
-# regression test.
+# per processor) and runs each for a short while (its own seconds below, or FUZZ_SECONDS for every
+# one) on a copy of its seed corpus, so the corpus in the tree never changes. A crash or a broken
+# promise (the harnesses abort on one) fails the run; the input that did it is kept in
+# build-fuzz/artifacts/ for a regression test.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${FUZZ_BUILD:-$root/build-fuzz}"
-seconds="${FUZZ_SECONDS:-30}"
 jobs="${JOBS:-$(nproc)}"
-harnesses=(KeyParserFuzz RawImageFuzz)
+# Each harness and its seconds: some 3 minutes in all. The encoders' harnesses, whose runs are
+# the slowest and whose inputs the most varied, get the most; the pure decisions, which reach
+# their corners within seconds, the least.
+harnesses=(KeyParserFuzz:30 RawImageFuzz:30 TerminalRepliesFuzz:20 OptionsFuzz:20
+  PixelPlacementFuzz:15 SixelFuzz:30 KittyGraphicsFuzz:30 DeflateFuzz:20)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQUIET_RAIN_FUZZ=ON >/dev/null
@@ -21,7 +24,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$build/artifacts"
 
 failed=0
-for harness in "${harnesses[@]}"; do
+for entry in "${harnesses[@]}"; do
+  harness="${entry%%:*}"
+  seconds="${FUZZ_SECONDS:-${entry##*:}}"
   cp -r "$root/tests/fuzz/corpus/$harness" "$work/$harness"
   echo "fuzzing $harness for $seconds s"
   if ! "$build/tests/fuzz/$harness" -max_total_time="$seconds" -max_len=40000 -timeout=10 \

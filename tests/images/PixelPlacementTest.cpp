@@ -2,6 +2,7 @@
 // as a table; every placement that fits keeps the 4:3 shape and stays inside the terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "images/PixelPlacement.h"
@@ -19,7 +20,7 @@ struct PlacementCase {
 };
 
 PixelPlacement Place(ImageProtocol protocol, CellGrid size, CellPixels cell, PixelSize limit) {
-  return protocol == ImageProtocol::Kitty ? PlaceKittyPicture(size, cell)
+  return protocol == ImageProtocol::Kitty ? PlaceKittyPicture(size, cell, limit)
                                           : PlaceSixelPicture(size, cell, limit);
 }
 
@@ -98,7 +99,10 @@ TEST(PixelPlacement, EveryFitKeepsTheShapeStaysInsideAndIsCentred) {
       for (CellPixels cell : {CellPixels{6, 13}, CellPixels{7, 15}, CellPixels{9, 18},
                               CellPixels{8, 16}, CellPixels{11, 23}}) {
         for (ImageProtocol protocol : {ImageProtocol::Sixel, ImageProtocol::Kitty}) {
-          const PixelPlacement p = Place(protocol, {columns, rows}, cell, DefaultSixelLimit);
+          // The limits that DecideImageSupport gives each protocol.
+          const PixelSize limit =
+              protocol == ImageProtocol::Kitty ? LargestPicture : DefaultSixelLimit;
+          const PixelPlacement p = Place(protocol, {columns, rows}, cell, limit);
           const std::string where = std::to_string(columns) + "x" + std::to_string(rows) +
                                     " cell " + std::to_string(cell.width) + "x" +
                                     std::to_string(cell.height);
@@ -127,6 +131,51 @@ TEST(PixelPlacement, EveryFitKeepsTheShapeStaysInsideAndIsCentred) {
       }
     }
   }
+}
+
+// A terminal may claim any window, cell and limit: the picture stays within the limit it gave and
+// never grows past LargestPicture, yet takes most of what it may.
+TEST(PixelPlacement, NoClaimTakesThePicturePastTheCap) {
+  constexpr ImageProtocol Sixel = ImageProtocol::Sixel;
+  constexpr ImageProtocol Kitty = ImageProtocol::Kitty;
+  constexpr CellGrid Huge{9999, 9999};
+  constexpr PixelSize Boundless{INT16_MAX, INT16_MAX};
+  const struct {
+    const char* name;
+    ImageProtocol protocol;
+    CellGrid size;
+    CellPixels cell;
+    PixelSize limit;
+    PixelSize most;  // the largest picture allowed
+  } cases[] = {
+      {"sixel, 9999 x 9999 cells of 64", Sixel, Huge, {64, 64}, Boundless, LargestPicture},
+      {"sixel, its own smaller limit", Sixel, Huge, {64, 64}, {2000, 1000}, {2000, 1000}},
+      {"sixel, small cells", Sixel, Huge, {4, 4}, Boundless, LargestPicture},
+      {"sixel, cells as wide as high", Sixel, {32767, 32767}, {64, 64}, Boundless, LargestPicture},
+      {"kitty, 9999 x 9999 cells of 64", Kitty, Huge, {64, 64}, LargestPicture, LargestPicture},
+      {"kitty, 1000 x 1000 cells of 64", Kitty, {1000, 1000}, {64, 64}, Boundless, LargestPicture},
+      {"kitty, odd cells", Kitty, Huge, {63, 37}, Boundless, LargestPicture},
+      {"kitty, its own smaller limit", Kitty, Huge, {64, 64}, {2000, 2000}, {2000, 2000}},
+  };
+  for (const auto& c : cases) {
+    const PixelPlacement p = Place(c.protocol, c.size, c.cell, c.limit);
+    ASSERT_TRUE(p.fits) << c.name;
+    // Kitty's picture is its cells; a sixel picture's cells are sent whole, so they are within.
+    EXPECT_LE(p.columns * c.cell.width, c.most.width) << c.name;
+    EXPECT_LE(p.rows * c.cell.height, c.most.height) << c.name;
+    EXPECT_LE(p.left + p.width, p.columns * c.cell.width) << c.name;
+    EXPECT_LE(p.top + p.height, p.rows * c.cell.height) << c.name;
+    const int widest = std::min(c.most.width * 1, c.most.height * 4 / 3);
+    EXPECT_GE(p.width, widest * 9 / 10) << c.name << ": " << p.width;
+    EXPECT_NEAR(static_cast<double>(p.width) / p.height / (4.0 / 3.0), 1.0, 0.02) << c.name;
+    EXPECT_LE(p.columnOffset + p.columns, c.size.columns) << c.name;
+    EXPECT_LE(p.rowOffset + p.rows, c.size.rows) << c.name;
+  }
+  // 64 x 48 cells of 64 pixels are exactly the cap, and exactly 4:3, centred in the window.
+  EXPECT_EQ(PlaceKittyPicture(Huge, {64, 64}, Boundless),
+            (PixelPlacement{true, 4967, 4975, 64, 48, 4096, 3072, 0, 0}));
+  EXPECT_FALSE(PlaceSixelPicture(Huge, {64, 64}, {0, 0}).fits);
+  EXPECT_FALSE(PlaceKittyPicture(Huge, {64, 64}, {-1, -1}).fits);
 }
 
 TEST(PixelPlacement, TheScaleMapTakesThePixelUnderEachCentre) {

@@ -644,6 +644,23 @@ TEST(TerminalRenderer, WithoutBackgroundEraseTheMarginsAreWrittenBlack) {
   }
 }
 
+// A window claimed far larger than any screen is laid out in its top left 2048 x 1024 cells:
+// there the margins are written, once each, and no move goes below or right of them.
+TEST(TerminalRenderer, AHugeWindowIsLaidOutInPartOfIt) {
+  constexpr int Columns = 2048;
+  constexpr int Rows = 1024;
+  renderer.emplace(ColorMode::Ansi16, TerminalSize{9999, 9999});
+  renderer->SetBackgroundErase(false);
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::string bytes = Refresh(BlockScreen(0x0E));
+    // The margins and the wide view's 160 x 50 cells of the picture, all blanks.
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), ' '), Columns * Rows) << pass;
+    EXPECT_FALSE(Contains(bytes, "\x1b[" + std::to_string(Rows + 1) + ";")) << pass;
+    EXPECT_FALSE(Contains(bytes, ";" + std::to_string(Columns + 1) + "H")) << pass;
+    renderer->Repaint(TerminalSize{9999, 9999});
+  }
+}
+
 // A block screen of colour bands, each row's colours shifted by `shift`: 2 + (row + column / 10
 // + shift) % 14 at row and column from 0, so that every row costs the same and differs from its
 // neighbours.
