@@ -423,6 +423,7 @@ function Edges(levels) {
 // far the edges between columns and between rows blend.
 async function ScaleAtEveryWindow(browser, requests, decoder) {
   const page = await OpenPage(browser, requests);
+  const lines = [];
   const windows = [
     { width: 800, height: 600, deviceScaleFactor: 1, whole: true },
     { width: 1920, height: 1080, deviceScaleFactor: 1, whole: true },
@@ -446,6 +447,10 @@ async function ScaleAtEveryWindow(browser, requests, decoder) {
     });
     await sleep(200);
     const scale = await page.evaluate(() => Module.scale);
+    const line = await page.$eval('#bar', (bar) => ({
+      font: parseFloat(getComputedStyle(bar).fontSize), bottom: bar.getBoundingClientRect().bottom,
+      fits: bar.scrollWidth <= bar.clientWidth && bar.getBoundingClientRect().bottom <= innerHeight }));
+    lines.push({ picture: scale.width / scale.ratio, ...line });
     const shot = await Screenshot(decoder, page);
     const columns = Edges(Levels(shot, scale.left, scale.top + Math.floor(scale.height / 8), scale.width, true));
     const bands = Edges(Levels(shot, scale.left, scale.top + Math.floor(scale.height * 3 / 8), scale.width, true));
@@ -473,6 +478,12 @@ async function ScaleAtEveryWindow(browser, requests, decoder) {
             `${name}: the picture fills the width, each edge between columns blended over at most two pixels`);
     }
   }
+
+  // The line below the picture fits in every window and grows with the picture.
+  console.log(`the line's font: ${lines.map((line) => `${line.font.toFixed(1)} px under a picture ${line.picture.toFixed(0)} px wide`).join(', ')}`);
+  const desktop = lines.slice(0, 3);
+  check(lines.every((line) => line.fits) && desktop.every((line, i) => i === 0 || line.font > desktop[i - 1].font),
+        'the line below the picture fits in every window and grows with the picture');
 
   // The full screen shows the picture alone, by the button or F11, which is no key for the demo.
   await page.setViewport({ width: 1920, height: 1080 });
