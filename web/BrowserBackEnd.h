@@ -1,6 +1,8 @@
 // The back end in a web page: the emulated screen drawn as a VGA showed it on the page's canvas,
-// the page's key presses as the PC's keys, the page's clock, and sleeps that give the browser its
-// turn. Everything it does goes through a BrowserPage, so it runs the same against a test's page.
+// the page's key presses as the PC's keys, the page's clock, which stands still while the page is
+// hidden, sleeps that give the browser its turn and wake for nothing the demo does not look at,
+// and what the visitor can do now. Everything it does goes through a BrowserPage, so it runs the
+// same against a test's page.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "console/BackEnd.h"
 #include "raster/VgaRaster.h"
 #include "web/BrowserPage.h"
+#include "web/PagePhase.h"
 
 class BrowserBackEnd final : public BackEnd {
  public:
@@ -36,6 +39,7 @@ class BrowserBackEnd final : public BackEnd {
  private:
   void DrawPending();
   void Draw(bool blinkVisible);
+  void Tell(PagePhase phase, std::string choices);
 
   BrowserPage& page_;
   GlyphTable eight_;
@@ -43,6 +47,13 @@ class BrowserBackEnd final : public BackEnd {
   double originSeconds_ = 0;
   double timeOfDayAtOpenSeconds_ = 0;
   std::deque<std::string> keys_;
+  // How much sooner than its moment a sleep asks the page to wake, learnt from its timers.
+  double leadSeconds_ = 0;
+  // Whether the demo has read the PC clock since the last sleep longer than a refresh.
+  bool clockRead_ = false;
+  PagePhase phase_ = PagePhase::Menu;
+  std::string choices_;
+  bool told_ = false;
   // The screen last shown, kept so that its blinking cells can be drawn again in the other phase.
   TextScreen shown_{};
   bool drawPending_ = false;

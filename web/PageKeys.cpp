@@ -1,4 +1,4 @@
-// The table of named keys, and the characters through code page 437.
+// The table of named keys, the digits of the top row, and the characters through code page 437.
 #include "web/PageKeys.h"
 
 #include <array>
@@ -44,9 +44,17 @@ std::optional<char32_t> SingleCodePoint(std::string_view text) {
   return code;
 }
 
-}  // namespace
+// The digit that a key of the top row carries ("Digit2" is 2), or none.
+std::optional<char> TopRowDigit(std::string_view code) {
+  constexpr std::string_view Prefix = "Digit";
+  if (code.size() != Prefix.size() + 1 || code.substr(0, Prefix.size()) != Prefix) {
+    return std::nullopt;
+  }
+  const char digit = code.back();
+  return digit >= '0' && digit <= '9' ? std::optional<char>(digit) : std::nullopt;
+}
 
-std::string PcKeyOf(std::string_view key, bool control) {
+std::string CharacterOrNamedKey(std::string_view key, bool control) {
   for (const NamedKey& named : NamedKeys) {
     if (named.name == key) {
       return named.byte != 0 ? std::string(1, named.byte)
@@ -59,4 +67,15 @@ std::string PcKeyOf(std::string_view key, bool control) {
   if (control && letter) return std::string(1, static_cast<char>(*code & 0x1F));
   if (*code >= 0x20 && *code < 0x7F) return std::string(1, static_cast<char>(*code));
   return std::string(1, static_cast<char>(Cp437ByteOf(*code).value_or('?')));
+}
+
+}  // namespace
+
+std::string PcKeyOf(const PageKey& key) {
+  const std::optional<char> digit = TopRowDigit(key.code);
+  const bool givesDigit = key.key.size() == 1 && key.key[0] >= '0' && key.key[0] <= '9';
+  if (digit && !givesDigit && !key.shift && !key.altGraph && !key.control) {
+    return std::string(1, *digit);
+  }
+  return CharacterOrNamedKey(key.key, key.control);
 }

@@ -6,10 +6,16 @@
 set(ENV{NODE_PATH} /usr/share/nodejs)
 # The tree is built with two jobs of its own, not as part of the calling make.
 unset(ENV{MAKEFLAGS})
-if(NOT EXISTS ${TREE}/CMakeCache.txt)
+# A tree configured before the page carried its pictures is configured again.
+set(configured FALSE)
+if(EXISTS ${TREE}/CMakeCache.txt)
+  file(STRINGS ${TREE}/CMakeCache.txt configured REGEX "^QUIET_RAIN_PAGE_PICTURES:")
+endif()
+if(NOT configured)
   execute_process(
     COMMAND ${EMCMAKE} ${CMAKE_COMMAND} -S ${SOURCE} -B ${TREE} -DCMAKE_BUILD_TYPE=Release
             -DQUIET_RAIN_GLYPH_SOURCE=${GLYPHS} -DQUIET_RAIN_PICTURE_DIR=${PICTURES}
+            -DQUIET_RAIN_PAGE_PICTURES=${PAGE_PICTURES}
     OUTPUT_QUIET
     RESULT_VARIABLE failed)
   if(failed)

@@ -1,8 +1,8 @@
 # The page, under Emscripten: the demo's layers, the browser back end and web/WebMain.cpp in one
-# self-contained HTML file, with the VGA glyphs that the native build wrote and its compiled
-# pictures inside. The native build's `web` target (web/target.cmake) configures this build and
+# self-contained HTML file, with the VGA glyphs that the native build wrote, its compiled pictures
+# and the favicon and preview image it drew from them inside. The native build's `web` target (web/target.cmake) configures this build and
 # passes the two in; Asyncify lets the demo's sleeps return to the browser.
-if(NOT QUIET_RAIN_GLYPH_SOURCE OR NOT QUIET_RAIN_PICTURE_DIR)
+if(NOT QUIET_RAIN_GLYPH_SOURCE OR NOT QUIET_RAIN_PICTURE_DIR OR NOT QUIET_RAIN_PAGE_PICTURES)
   message(FATAL_ERROR "the page is built by the native build's web target (make web)")
 endif()
 
@@ -24,6 +24,11 @@ foreach(picture ${pictures})
 endforeach()
 # The page carries the notices of the project and of the fonts its glyphs are drawn from.
 file(READ ${CMAKE_SOURCE_DIR}/packaging/copyright QUIET_RAIN_NOTICES)
+# The favicon and the preview image, as data: URLs; a new drawing configures the page again.
+file(READ ${QUIET_RAIN_PAGE_PICTURES}/favicon.url QUIET_RAIN_FAVICON)
+file(READ ${QUIET_RAIN_PAGE_PICTURES}/preview.url QUIET_RAIN_PREVIEW)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${QUIET_RAIN_PAGE_PICTURES}/favicon.url ${QUIET_RAIN_PAGE_PICTURES}/preview.url)
 set(shell ${CMAKE_BINARY_DIR}/shell.html)
 configure_file(${CMAKE_SOURCE_DIR}/web/shell.html ${shell} @ONLY)
 # MINIFY_HTML is off because Debian's Emscripten 3.1.6 fails in its HTML minifier.

@@ -1,5 +1,6 @@
-// The page's keys as the PC's: characters through code page 437, Ctrl with letters, and every
-// named key giving exactly what the terminal's key parser gives for the bytes a terminal sends.
+// The page's keys as the PC's: characters through code page 437, Ctrl with letters, every named
+// key giving exactly what the terminal's key parser gives for the bytes a terminal sends, and the
+// digits of the top row on any layout.
 #include "web/PageKeys.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,8 @@ TEST(PageKeys, CharactersAreTheirCodePage437Bytes) {
       {"\xC3", false, ""},  // a cut-off UTF-8 character
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Bytes(PcKeyOf(c.key, c.control)), Bytes(c.pc)) << c.key << " ctrl " << c.control;
+    EXPECT_EQ(Bytes(PcKeyOf({c.key, "", c.control})), Bytes(c.pc))
+        << c.key << " ctrl " << c.control;
   }
 }
 
@@ -57,7 +59,38 @@ TEST(PageKeys, NamedKeysGiveWhatATerminalsBytesGive) {
   for (const Case& c : cases) {
     const KeyScan scan = ScanKey(c.terminalBytes, true);
     ASSERT_FALSE(scan.key.empty()) << c.key;
-    EXPECT_EQ(Bytes(PcKeyOf(c.key, false)), Bytes(scan.key)) << c.key;
+    EXPECT_EQ(Bytes(PcKeyOf({c.key, c.key})), Bytes(scan.key)) << c.key;
+  }
+}
+
+// The keys of the top row by their place where the layout puts no digit on them without Shift or
+// AltGr; their shifted and AltGr symbols, and every other key, by what they give.
+TEST(PageKeys, TopRowKeysAreTheirDigitsOnAnyLayout) {
+  struct Case {
+    PageKey key;
+    std::string pc;
+  };
+  const std::vector<Case> cases = {
+      {{"2", "Digit2"}, "2"},                       // US, German: the digit itself
+      {{"\u00E9", "Digit2"}, "2"},                  // French, unshifted: é
+      {{"&", "Digit1"}, "1"},                       // French, unshifted
+      {{"\u011B", "Digit2"}, "2"},                  // Czech, unshifted: ě
+      {{"2", "Digit2", false, true}, "2"},          // French, shifted: the digit
+      {{"@", "Digit2", false, true}, "@"},          // US, shifted
+      {{"~", "Digit2", false, false, true}, "~"},   // French, AltGr
+      {{"2", "Digit2", true}, "2"},                 // Ctrl with the digit, as before
+      {{"\u00E9", "Digit2", true}, "\x82"},         // Ctrl on the French key: é as the PC has it
+      {{"Dead", "Digit2"}, "2"},                    // a dead key on the top row
+      {{"q", "KeyA"}, "q"},                         // French: the letter, not its place
+      {{"End", "Numpad1"}, std::string{'\0', 79}},  // the keypad without Num Lock
+      {{"1", "Numpad1"}, "1"},                      // and with it
+      {{"\u00E9", "Digit"}, "\x82"},                // no digit in the place's name
+      {{"\u00E9", "DigitX"}, "\x82"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Bytes(PcKeyOf(c.key)), Bytes(c.pc))
+        << c.key.key << " " << c.key.code << " ctrl " << c.key.control << " shift " << c.key.shift
+        << " altgr " << c.key.altGraph;
   }
 }
 
