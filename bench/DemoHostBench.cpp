@@ -321,7 +321,7 @@ class HostSampler {
             long rss = 0;
             for (const auto& [pid, stat] : ProcessesUnder(server)) {
               // The tap is the benchmark's, not the host's (its name cut to 15 letters).
-              if (std::string_view(InFrontName).starts_with(stat.name)) continue;
+              if (stat.name == std::string(InFrontName).substr(0, 15)) continue;
               Seen& seen = seen_[pid];
               seen.cpuSeconds = std::max(seen.cpuSeconds, stat.cpuSeconds);
               if (stat.name == "quiet-rain") {
@@ -549,7 +549,8 @@ int main(int argc, char** argv) {
           "login: ssh start to the demo's first byte, median, worst | guy after the demo's first "
           "byte against the lone run, worst | later scenes from the box dance against the lone "
           "run, worst | scenes from the own guy against the lone run, worst | slow viewer: "
-          "scenes, refreshes (a fast viewer's), lag median, worst (s after its guy)\n");
+          "scenes, refreshes (a fast viewer's), lag median, worst (s after its guy) | the "
+          "machine's load over the last minute, at the end\n");
     }
     for (const int count : counts) {
       if (status != 0) break;
@@ -611,18 +612,20 @@ int main(int argc, char** argv) {
           }
         }
       }
+      // The machine is shared: how busy it was tells how far the figures are the host's own.
+      double load = -1;
+      getloadavg(&load, 1);
       std::sort(logins.begin(), logins.end());
       const double viewers = static_cast<double>(run.viewers.size());
       std::printf(
           "%d%s | %.3f (%.3f, %.3f, %.3f) | %.1f | %d of %d | %.3f s, %.3f s | %.3f s | %.3f s | "
-          "%.3f s | "
-          "%s\n",
+          "%.3f s | %s | %.2f\n",
           count, slow ? "+1" : "", run.cpuSeconds / viewers, run.demoCpuSeconds / viewers,
           run.relayCpuSeconds / viewers,
           (run.cpuSeconds - run.demoCpuSeconds - run.relayCpuSeconds) / viewers,
           static_cast<double>(run.peakRssKb) / 1024.0 / viewers, complete, count,
           logins[logins.size() / 2], logins.back(), worstGuy, worstLater, worstFromGuy,
-          slowText.c_str());
+          slowText.c_str(), load);
       if (tapAll) {
         std::printf(
             "    tapped: guy written after the demo's first byte, worst %.3f s; scenes' "
