@@ -191,7 +191,9 @@ std::vector<std::string> FencedBlock(const std::string& markdown, const std::str
   return {};
 }
 
-DemoHost::DemoHost(const std::string& serverSettings) { SetUp(serverSettings); }
+DemoHost::DemoHost(const std::string& serverSettings, const std::string& inFront) {
+  SetUp(serverSettings, inFront);
+}
 
 void DemoHost::Fail(const std::string& why, bool cannotRunHere) {
   unavailable_ = why;
@@ -200,17 +202,25 @@ void DemoHost::Fail(const std::string& why, bool cannotRunHere) {
 
 namespace {
 
+// A program copied into the folder as `name`, which any account can run.
+bool CopyProgram(const std::string& program, const std::string& folder, const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::copy_file(program, folder + "/" + name, error);
+  if (error) return false;
+  fs::permissions(folder + "/" + name,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  error);
+  return !error;
+}
+
 // The demo of this build into `folder`, and its pictures into `folder`/pictures, where the demo
 // looks beside itself: all readable by any account.
 bool CopyDemo(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code error;
-  fs::copy_file(QUIET_RAIN_BINARY, folder + "/quiet-rain", error);
-  if (error) return false;
-  fs::permissions(folder + "/quiet-rain",
-                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                      fs::perms::others_read | fs::perms::others_exec,
-                  error);
+  if (!CopyProgram(QUIET_RAIN_BINARY, folder, "quiet-rain")) return false;
   fs::create_directory(folder + "/pictures", error);
   if (error) return false;
   fs::permissions(folder + "/pictures",
@@ -233,7 +243,7 @@ bool CopyDemo(const std::string& folder) {
 
 }  // namespace
 
-void DemoHost::SetUp(const std::string& serverSettings) {
+void DemoHost::SetUp(const std::string& serverSettings, const std::string& inFront) {
   if (geteuid() != 0) {
     return Fail(
         "the demo host needs root: sshd starts a session as another account only as root, and "
@@ -262,8 +272,14 @@ void DemoHost::SetUp(const std::string& serverSettings) {
 
   // The demo and its pictures are copied into the folder, which the account can read, as it may
   // not reach the build tree (a clone under root's home, which only root enters).
-  const std::string demo = directory_ + "/quiet-rain";
+  std::string demo = directory_ + "/quiet-rain";
   if (!CopyDemo(directory_)) return Fail("cannot copy the demo and its pictures");
+  if (!inFront.empty()) {
+    if (!CopyProgram(inFront, directory_, "quiet-rain-in-front")) {
+      return Fail("cannot copy " + inFront);
+    }
+    demo = directory_ + "/quiet-rain-in-front";
+  }
   std::string shellText;
   for (const std::string& line : shell) shellText += Replaced(line, InstalledDemo, demo) + "\n";
   if (!WriteFile(directory_ + "/shell", shellText, 0755)) return Fail("cannot write the shell");

@@ -12,7 +12,9 @@
 class DemoHost {
  public:
   // `serverSettings`: more global lines for sshd_config, as a host owner may add.
-  explicit DemoHost(const std::string& serverSettings = "");
+  // `inFront`: a program that the account runs in place of the demo, with the demo's arguments,
+  // copied as quiet-rain-in-front beside the demo, which it finds beside itself; none when empty.
+  explicit DemoHost(const std::string& serverSettings = "", const std::string& inFront = "");
   ~DemoHost();
   DemoHost(const DemoHost&) = delete;
   DemoHost& operator=(const DemoHost&) = delete;
@@ -44,7 +46,7 @@ class DemoHost {
   std::string ServerLog() const;
 
  private:
-  void SetUp(const std::string& serverSettings);
+  void SetUp(const std::string& serverSettings, const std::string& inFront);
   void Fail(const std::string& why, bool cannotRunHere = false);
 
   std::string unavailable_;
