@@ -119,7 +119,8 @@ void PrintTo(const OpenerCase& c, std::ostream* out) { *out << c.name; }
 class TypedOpener : public ::testing::TestWithParam<OpenerCase> {};
 
 // What looks like the start of a reply, typed (Alt+Shift+P, Alt+], ...) or left by a terminal,
-// then "q" a moment later: the demo ends at once, at the latest on the "q".
+// then "q" a moment later: the demo ends at the latest at the first presentation after the "q",
+// as it does after a "q" alone. The guy presents a frame every 0.55 s, and the keys are read there.
 TEST_P(TypedOpener, LosesNoKeyAfterIt) {
   auto pty = StartInTheGuy();
   ASSERT_TRUE(pty->Send(GetParam().bytes));
@@ -132,6 +133,7 @@ TEST_P(TypedOpener, LosesNoKeyAfterIt) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
   // The demo ends within a few refreshes of the key; the bound leaves room for a busy machine.
   EXPECT_LT(seconds, 1.0);
+  std::printf("%s then q: the demo ended %.3f s after the q\n", GetParam().name, seconds);
   ExpectTerminalGivenBack(*pty);
 }
 
@@ -140,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(Openers, TypedOpener,
                                            OpenerCase{"Apc", "\x1b_"}, OpenerCase{"Sos", "\x1bX"},
                                            OpenerCase{"Pm", "\x1b^"},
                                            OpenerCase{"CutCsi", "\x1b[?64;1"},
-                                           OpenerCase{"CutDcsReply", "\x1bP1$r38;5"}),
+                                           OpenerCase{"CutDcsReply", "\x1bP1$r38;5"},
+                                           OpenerCase{"EscAlone", "\x1b"},
+                                           OpenerCase{"PlainKey", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A sixel terminal that stops reading in the middle of the pictures: the demo gives up on it
