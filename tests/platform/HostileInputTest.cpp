@@ -184,8 +184,8 @@ TEST(HostileInput, ATerminalThatStopsReadingIsGivenBack) {
 
 // A flood typed at the menu, none of it a choice, then "2": the pictures start within a second of
 // it, and the demo never holds more than a few megabytes. The terminal takes typed bytes only as
-// fast as the demo reads them (about 1.5 MB a second here), so 16 MB stand for any amount: the
-// key queue would hold ten of them without its bound.
+// fast as the demo reads them (about 1.5 MB a second here), so 16 MB stand for any amount: without
+// the key queue's bound the 2 came 4.1 s after them, the demo at 11.7 MB.
 TEST(HostileInput, AFloodAtTheMenuIsBoundedAndTheNextKeyIsRead) {
   PtyProcess pty;
   ASSERT_TRUE(pty.WaitForOutput(Menu, WaitSeconds)) << "no menu";
@@ -209,7 +209,7 @@ TEST(HostileInput, AFloodAtTheMenuIsBoundedAndTheNextKeyIsRead) {
   getrusage(RUSAGE_CHILDREN, &usage);
 #ifdef QUIET_RAIN_SANITIZED
   // The sanitizers keep memory of their own and slow every key several times over; the queue's
-  // bound still holds the "2" to seconds, where without it some 10 MB of the flood waited first.
+  // bound still holds the "2" to seconds, where without it the plain build took four.
   EXPECT_LT(seconds, 10.0) << "the 2 waited behind the flood";
 #else
   EXPECT_LT(seconds, 1.0) << "the 2 waited behind the flood";
