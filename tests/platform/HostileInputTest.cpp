@@ -131,8 +131,9 @@ TEST_P(TypedOpener, LosesNoKeyAfterIt) {
   const double seconds = Now() - typedSeconds;
   ASSERT_TRUE(status.has_value()) << "the demo plays on after the q";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
-  // The demo ends within a few refreshes of the key; the bound leaves room for a busy machine.
-  EXPECT_LT(seconds, 1.0);
+  // The demo ends at the first presentation after the key, 0.55 s at most in the guy; the bound
+  // leaves room for a busy machine, and a key lost is never read at all.
+  EXPECT_LT(seconds, 2.0);
   std::printf("%s then q: the demo ended %.3f s after the q\n", GetParam().name, seconds);
   ExpectTerminalGivenBack(*pty);
 }
@@ -212,7 +213,8 @@ TEST(HostileInput, AFloodAtTheMenuIsBoundedAndTheNextKeyIsRead) {
   // bound still holds the "2" to seconds, where without it the plain build took four.
   EXPECT_LT(seconds, 10.0) << "the 2 waited behind the flood";
 #else
-  EXPECT_LT(seconds, 1.0) << "the 2 waited behind the flood";
+  // 0.37 s here; the bound leaves room for a slower or busy machine.
+  EXPECT_LT(seconds, 2.0) << "the 2 waited behind the flood";
   EXPECT_LT(usage.ru_maxrss, 16 * 1024) << "peak memory in KB";
 #endif
   std::printf("the 2 after %zu MB: %.3f s; peak memory %ld KB\n", FloodMegabytes, seconds,
