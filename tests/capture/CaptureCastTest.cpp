@@ -19,6 +19,7 @@
 #include "sequencer/Demo.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "tests/support/ScreenText.h"
+#include "tests/support/TemporaryDirectory.h"
 #include "tools/CaptureFont.h"
 #include "tools/VtermScreen.h"
 
@@ -216,18 +217,10 @@ std::vector<int> TerminalLook(const PsfFont& font, const VtermCell& cell) {
 
 class CaptureRecording : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(chdir(PicturesDirectory().c_str()), 0);
-    char pattern[] = "/tmp/capture-cast-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
+  void SetUp() override { ASSERT_EQ(chdir(PicturesDirectory().c_str()), 0); }
 
-  std::string directory_;
+  const TemporaryDirectory temporary_{"capture-cast"};
+  const std::string directory_ = temporary_.Path();
 };
 
 struct ReferenceRun {

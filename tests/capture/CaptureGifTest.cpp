@@ -27,6 +27,7 @@
 #include "sequencer/Demo.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "tests/support/ScreenText.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace {
 
@@ -204,16 +205,7 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 
 class CaptureGif : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/capture-gif-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    ASSERT_EQ(chdir(PicturesDirectory().c_str()), 0);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
+  void SetUp() override { ASSERT_EQ(chdir(PicturesDirectory().c_str()), 0); }
 
   // Writes an animation of the run with screenshots at `moments` (seconds of the run) and checks
   // that at each moment the animation shows the screenshot, every pixel `scale` times. Returns
@@ -278,7 +270,8 @@ class CaptureGif : public ::testing::Test {
 
   std::string Shot(size_t i) const { return directory_ + "/shot" + std::to_string(i) + ".png"; }
 
-  std::string directory_;
+  const TemporaryDirectory temporary_{"capture-gif"};
+  const std::string directory_ = temporary_.Path();
 
  private:
   // Every pixel of the screenshot is a scale x scale square of the canvas, in its colour.

@@ -16,21 +16,12 @@
 
 #include "tests/support/Command.h"
 #include "tests/support/ScreenText.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace {
 
 class CaptureProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/capture-program-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   // Runs the capture program in `workingDirectory` with its output in files of the test's own.
   ProgramRun Run(const std::vector<std::string>& arguments,
                  const std::string& workingDirectory) const {
@@ -38,7 +29,8 @@ class CaptureProgram : public ::testing::Test {
                       workingDirectory, directory_);
   }
 
-  std::string directory_;
+  const TemporaryDirectory temporary_{"capture-program"};
+  const std::string directory_ = temporary_.Path();
 };
 
 TEST_F(CaptureProgram, WrongArgumentsGetAMessageAndStatusTwo) {

@@ -17,6 +17,7 @@
 #include "sequencer/Demo.h"
 #include "simulation/SimulatedBackEnd.h"
 #include "tests/support/ScreenText.h"
+#include "tests/support/TemporaryDirectory.h"
 #include "tools/CaptureFont.h"
 
 namespace {
@@ -223,16 +224,6 @@ TEST(CaptureMomentsTest, EachMomentGetsTheLastRefreshAtOrBeforeIt) {
 
 class CaptureScreenshots : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/capture-shots-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   // Draws the screen, writes it and decodes it again.
   Decoded RoundTrip(const TextScreen& screen) const {
     const PsfLoad font = LoadScreenFont(CellHeight(screen));
@@ -244,7 +235,8 @@ class CaptureScreenshots : public ::testing::Test {
     return DecodePng(path);
   }
 
-  std::string directory_;
+  const TemporaryDirectory temporary_{"capture-shots"};
+  const std::string directory_ = temporary_.Path();
 };
 
 void Put(TextScreen& screen, int16_t row, int16_t column, uint8_t character, uint8_t attribute) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/Pty.h"
+#include "tests/support/WatchedDemo.h"
 #include "tools/VtermScreen.h"
 
 namespace {
@@ -29,12 +30,6 @@ constexpr std::string_view BlockScreenShown = "\x1b[?25l";
 constexpr std::string_view SixelTerminalAnswer = "\x1b[6;16;8t\x1b[?63;1;2;4;6;9;15;16;22;28c";
 constexpr std::string_view SixelImage = "\x1bP0;1;0q";
 constexpr double WaitSeconds = 5.0;
-
-double Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 void SleepSeconds(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -61,7 +56,7 @@ void RunSignalTrial(const SignalTrial& trial) {
   options.arguments = {"--play"};
   options.answerDeviceAttributes = true;
   PtyProcess pty(options);
-  for (const double until = Now() + trial.afterSeconds; Now() < until;) {
+  for (const double until = MonotonicNow() + trial.afterSeconds; MonotonicNow() < until;) {
     pty.WaitFor([](const std::string&) { return false; }, 0.01);  // read and answer meanwhile
   }
   pty.Signal(trial.number);
@@ -126,9 +121,9 @@ TEST_P(TypedOpener, LosesNoKeyAfterIt) {
   ASSERT_TRUE(pty->Send(GetParam().bytes));
   pty->WaitFor([](const std::string&) { return false; }, 0.3);
   ASSERT_TRUE(pty->Send("q"));
-  const double typedSeconds = Now();
+  const double typedSeconds = MonotonicNow();
   const std::optional<int> status = pty->WaitForExit(WaitSeconds);
-  const double seconds = Now() - typedSeconds;
+  const double seconds = MonotonicNow() - typedSeconds;
   ASSERT_TRUE(status.has_value()) << "the demo plays on after the q";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status);
   // The demo ends at the first presentation after the key, 0.55 s at most in the guy; the bound
@@ -158,13 +153,13 @@ TEST(HostileInput, ATerminalThatStopsReadingIsGivenBack) {
   ASSERT_TRUE(pty.WaitForOutput(Da1Query, WaitSeconds)) << "no questions";
   ASSERT_TRUE(pty.Send(SixelTerminalAnswer));
   ASSERT_TRUE(pty.WaitForOutput(SixelImage, WaitSeconds)) << "no sixel image";
-  const double stoppedSeconds = Now();
+  const double stoppedSeconds = MonotonicNow();
   bool ended = false;
-  while (!ended && Now() - stoppedSeconds < 10.0) {
+  while (!ended && MonotonicNow() - stoppedSeconds < 10.0) {
     SleepSeconds(0.05);
     ended = ProcessState(pty.Pid()) == 'Z';
   }
-  const double seconds = Now() - stoppedSeconds;
+  const double seconds = MonotonicNow() - stoppedSeconds;
   EXPECT_TRUE(ended) << "still running 10 s after the terminal stopped reading";
   const std::optional<int> status = pty.WaitForExit(WaitSeconds);
   ASSERT_TRUE(status.has_value());
@@ -199,10 +194,10 @@ TEST(HostileInput, AFloodAtTheMenuIsBoundedAndTheNextKeyIsRead) {
   EXPECT_EQ(taken, FloodMegabytes << 20);
   const size_t mark = pty.Output().size();
   ASSERT_TRUE(pty.Send("2"));
-  const double typedSeconds = Now();
+  const double typedSeconds = MonotonicNow();
   // The block screen hides the cursor; the menu shows it.
   const bool started = pty.WaitForOutput(BlockScreenShown, WaitSeconds, mark);
-  const double seconds = Now() - typedSeconds;
+  const double seconds = MonotonicNow() - typedSeconds;
   EXPECT_TRUE(started) << "no pictures after the 2";
   pty.Signal(SIGTERM);
   ASSERT_TRUE(pty.WaitForExit(WaitSeconds).has_value());

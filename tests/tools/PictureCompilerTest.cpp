@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TemporaryDirectory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,13 +25,6 @@ struct CompilerRun {
 
 class PictureCompiler : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/picture-compiler-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory); }
-
   CompilerRun Compile(const std::string& source) const {
     std::ofstream(directory / "picture.txt", std::ios::binary) << source;
     const std::string command =
@@ -47,7 +42,8 @@ class PictureCompiler : public testing::Test {
     std::ifstream output(directory / "picture.raw", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
   }
-  fs::path directory;
+  const TemporaryDirectory temporary_{"picture-compiler-test"};
+  const fs::path directory = temporary_.Path();
 };
 
 // 50 lines of 80 cells; every legend character appears, each line starting at another one.
