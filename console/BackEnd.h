@@ -49,8 +49,10 @@ class BackEnd {
   // with the timer's 18.2 ticks a second.
   virtual int32_t ClockHundredths() = 0;
   // Sleeps until the monotonic clock reaches `untilSeconds`, or less long: when input arrives and
-  // `wakeOnInput` is set, or when the display needs attention.
-  virtual void SleepUntil(double untilSeconds, bool wakeOnInput) = 0;
+  // `wakeOnInput` is set, or when the display needs attention. True when it ends early because the
+  // display, which could not take the last refresh whole, can take more now: the screen is then
+  // to be offered again at once rather than at the next refresh.
+  virtual bool SleepUntil(double untilSeconds, bool wakeOnInput) = 0;
 
   // The end.
   // Whether a viewer can read the screen and answer it: the keyboard input and the screen output

@@ -31,6 +31,9 @@ struct ConsoleState {
   double lastRefreshSeconds = -std::numeric_limits<double>::infinity();
   bool screenChanged = true;
   bool repaintPending = false;
+  // The display could not take the last refresh whole and has woken a sleep since to say that it
+  // can take more: the screen is offered again at once, not at the next step of the rhythm.
+  bool displayReady = false;
   std::vector<std::string> reportLines;
   std::string stopExplanation;  // said after the next stop's report
 };
@@ -67,6 +70,7 @@ bool RefreshWanted() {
 bool Refresh() {
   const bool repaint = console.repaintPending;
   console.repaintPending = false;
+  console.displayReady = false;
   const bool shown = Display().Show(console.screen, repaint);
   console.lastRefreshSeconds = Now();
   console.screenChanged = !shown;
@@ -75,8 +79,20 @@ bool Refresh() {
 
 double NextRefreshSeconds() { return console.lastRefreshSeconds + RefreshSeconds; }
 
+// A refresh falls due a step of the rhythm after the last, or at once where the display asked for
+// the rest of one it could not take whole. A slow terminal's pieces and held-back refreshes so go
+// as soon as it has answered, not up to a step later; every other refresh keeps the rhythm.
+bool RefreshDue() { return console.displayReady || Now() >= NextRefreshSeconds(); }
+
+// Sleeps on the display until `wakeSeconds` at most, noting whether it woke to ask for the rest of
+// the screen (a screen shown whole since asks for nothing).
+void SleepOnDisplay(double wakeSeconds, bool wakeOnInput) {
+  const bool asked = Display().SleepUntil(wakeSeconds, wakeOnInput);
+  console.displayReady = console.displayReady || (asked && console.screenChanged);
+}
+
 void RefreshIfDue() {
-  if (RefreshWanted() && Now() >= NextRefreshSeconds()) {
+  if (RefreshWanted() && RefreshDue()) {
     Refresh();
   }
 }
@@ -87,17 +103,16 @@ void RefreshIfDue() {
 // falls due meanwhile. With `wakeOnInput`, returns as soon as input arrives.
 void SleepUntil(double untilSeconds, bool wakeOnInput) {
   for (;;) {
-    const double now = Now();
     const bool wanted = RefreshWanted();
-    if (wanted && now >= NextRefreshSeconds()) {
+    if (wanted && RefreshDue()) {
       Refresh();
       continue;
     }
-    if (now >= untilSeconds) {
+    if (Now() >= untilSeconds) {
       return;
     }
     const double wakeSeconds = wanted ? std::min(untilSeconds, NextRefreshSeconds()) : untilSeconds;
-    Display().SleepUntil(wakeSeconds, wakeOnInput);
+    SleepOnDisplay(wakeSeconds, wakeOnInput);
     if (wakeOnInput && Display().TakeInput()) {
       return;
     }
@@ -339,8 +354,8 @@ void AwaitClockStepOrKey() {
 
 void ShowFrame() {
   // Taking the repaint request before each sleep keeps a resize from cutting every sleep short.
-  while (RefreshWanted(), Now() < NextRefreshSeconds()) {
-    Display().SleepUntil(NextRefreshSeconds(), false);
+  while (RefreshWanted(), !RefreshDue()) {
+    SleepOnDisplay(NextRefreshSeconds(), false);
   }
   Refresh();
   ConsoleEvent event;
@@ -367,7 +382,7 @@ int CloseConsole(int status) {
     // The last screen must reach the display: a slow one is waited for, as long as it answers.
     RefreshWanted();
     while (!Refresh()) {
-      Display().SleepUntil(Now() + RefreshSeconds, false);
+      SleepOnDisplay(Now() + RefreshSeconds, false);
     }
   } catch (const ProgramEnd&) {
     // The terminal went away during the last refresh; it is given back all the same below.

@@ -316,6 +316,10 @@ bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
     MirrorPacing();
   }
   TakeStatusReplies();
+  // The screen is offered now: an answer that came for the last offer has done its part, and
+  // unless this refresh shows it all, the screen is to be offered again.
+  offerAgain_ = true;
+  answerForOffer_ = false;
   if (!SendQueued()) {
     const bool picturesOver = screen.rows != BlockRows && !renderer_->ShowsTextMode();
     if (pacing_.on || !picturesOver) {
@@ -351,7 +355,8 @@ bool TerminalBackEnd::Show(const TextScreen& screen, bool repaint) {
   }
   // A refresh cut to the slow terminal's budget has shown only the upper rows: the screen is
   // offered again, and the next refresh brings the rest as the screen then stands.
-  return renderer_->ShowsAll();
+  offerAgain_ = !renderer_->ShowsAll();
+  return !offerAgain_;
 }
 
 // Reads what has come and takes the answers to the request out of it, while one is awaited.
@@ -360,8 +365,18 @@ void TerminalBackEnd::TakeStatusReplies() {
     return;
   }
   TakeInput();
-  const double now = MonotonicSeconds();
-  pacing_ = AfterInput(pacing_, keys_.TakeStatusReplies(now), now);
+  NoteStatusReplies(MonotonicSeconds());
+}
+
+// Takes the answers out of the input read by `nowSeconds`, while one is awaited: the time an
+// answer took sets the next refresh's budget, so it is read as soon as it has come, by every
+// reading of the input.
+void TerminalBackEnd::NoteStatusReplies(double nowSeconds) {
+  if (!pacing_.awaiting) {
+    return;
+  }
+  pacing_ = AfterInput(pacing_, keys_.TakeStatusReplies(nowSeconds), nowSeconds);
+  answerForOffer_ = offerAgain_ && !pacing_.awaiting;
   MirrorPacing();
   if (!pacing_.on) {
     renderer_->SetRefreshTrailer("");
@@ -387,6 +402,9 @@ bool TerminalBackEnd::TakeInput() {
   inputCheckedSeconds_ = now;
   const std::string bytes = ReadInput();
   keys_.Add(bytes, now);
+  if (!bytes.empty()) {
+    NoteStatusReplies(now);
+  }
   return !bytes.empty();
 }
 
@@ -406,25 +424,30 @@ int32_t TerminalBackEnd::ClockHundredths() {
 
 // In the pixel view blinking cells are the demo's to blink: the sleep wakes when the blink turns
 // and shows the screen again.
-void TerminalBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
+bool TerminalBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
   while (renderer_->ShowsBlinkingPixels()) {
     const double turnSeconds = NextBlinkTurnSeconds(MonotonicSeconds());
     if (turnSeconds >= untilSeconds) {
       break;
     }
-    if (!SleepPart(turnSeconds, wakeOnInput)) {
-      return;
+    const SleepEnd end = SleepPart(turnSeconds, wakeOnInput);
+    if (end != SleepEnd::TimeUp) {
+      return end == SleepEnd::RefreshWanted;
     }
     Show(blinkingScreen_, false);
   }
-  SleepPart(untilSeconds, wakeOnInput);
+  return SleepPart(untilSeconds, wakeOnInput) == SleepEnd::RefreshWanted;
 }
 
 // The terminal takes the queued bytes during the sleep, as fast as it will.
-bool TerminalBackEnd::SleepPart(double untilSeconds, bool wakeOnInput) {
+TerminalBackEnd::SleepEnd TerminalBackEnd::SleepPart(double untilSeconds, bool wakeOnInput) {
   for (;;) {
     if (gone_) {
       HangUp();
+    }
+    if (answerForOffer_) {
+      answerForOffer_ = false;
+      return SleepEnd::RefreshWanted;
     }
     // With the repaint signals blocked, a request that came before the decision to sleep is seen
     // here, and one that comes later interrupts the sleep: ppoll unblocks them atomically.
@@ -434,13 +457,20 @@ bool TerminalBackEnd::SleepPart(double untilSeconds, bool wakeOnInput) {
     const double remainingSeconds = untilSeconds - MonotonicSeconds();
     if (RepaintSignalPending() || remainingSeconds <= 0) {
       sigprocmask(SIG_SETMASK, &before, nullptr);
-      return remainingSeconds <= 0;
+      return remainingSeconds <= 0 ? SleepEnd::TimeUp : SleepEnd::Woken;
     }
-    // POLLIN only when a key should wake the sleep; otherwise a waiting key would end every
-    // sleep at once. Hang-ups are reported whatever is asked for. While bytes are queued, the
-    // sleep also wakes when the terminal takes more, and to find out in time that it took none.
+    // POLLIN when a key should wake the sleep, or while the answer to the last request is
+    // awaited and counts: a refresh held back or cut waits for it, or its time will set the next
+    // budget. The input is then read as it comes, keys and all, so that the refresh goes at once
+    // and the time is the link's, not that of the demo's next look at the input, which in the
+    // guy comes half a second later. The answers to small whole refreshes, several a step of
+    // the rhythm in the box dance, wake nothing. Otherwise a waiting key would end every sleep
+    // at once. Hang-ups are reported whatever is asked for. While bytes are queued, the sleep
+    // also wakes when the terminal takes more, and to find out in time that it took none.
     const bool sending = !queued_.empty();
-    const short events = static_cast<short>((wakeOnInput ? POLLIN : 0) | (sending ? POLLOUT : 0));
+    const bool answerCounts = pacing_.awaiting && (offerAgain_ || AnswerSetsBudget(pacing_));
+    const bool watchInput = wakeOnInput || answerCounts;
+    const short events = static_cast<short>((watchInput ? POLLIN : 0) | (sending ? POLLOUT : 0));
     pollfd watch{fd_, events, 0};
     const double stallSeconds =
         queuedProgressSeconds_ + StalledWriteSeconds - RawMonotonicSeconds();
@@ -456,11 +486,15 @@ bool TerminalBackEnd::SleepPart(double untilSeconds, bool wakeOnInput) {
     }
     const bool input = ready > 0 && (watch.revents & POLLIN) != 0;
     inputSeen_ = inputSeen_ || input;
+    if (input && !wakeOnInput) {
+      TakeStatusReplies();
+      continue;
+    }
     if (sending && ready >= 0 && !input) {
       SendQueued();
       continue;
     }
-    return ready == 0;
+    return ready == 0 ? SleepEnd::TimeUp : SleepEnd::Woken;
   }
 }
 

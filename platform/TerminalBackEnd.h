@@ -45,7 +45,7 @@ class TerminalBackEnd final : public BackEnd {
   double MonotonicSeconds() override;
   double TimeOfDaySeconds() override;
   int32_t ClockHundredths() override;
-  void SleepUntil(double untilSeconds, bool wakeOnInput) override;
+  bool SleepUntil(double untilSeconds, bool wakeOnInput) override;
   bool Interactive() override;
   void Close() override;
   void ReportLine(std::string_view line) override;
@@ -82,9 +82,12 @@ class TerminalBackEnd final : public BackEnd {
   void AwaitQueued();
   void DiscardQueued();
   void TakeStatusReplies();
+  void NoteStatusReplies(double nowSeconds);
   void AwaitLastReply();
-  // Sleeps as SleepUntil does; returns whether the time ran out (no input, no repaint request).
-  bool SleepPart(double untilSeconds, bool wakeOnInput);
+  // How a sleep ended: its time ran out; input or a repaint request woke it; or the answer came
+  // that a refresh the terminal could not take whole was waiting for.
+  enum class SleepEnd { TimeUp, Woken, RefreshWanted };
+  SleepEnd SleepPart(double untilSeconds, bool wakeOnInput);
 
   bool open_ = false;
   bool gone_ = false;
@@ -109,6 +112,9 @@ class TerminalBackEnd final : public BackEnd {
   size_t refreshes_ = 0;
   size_t refreshBytes_ = 0;
   size_t heldBack_ = 0;
+  bool offerAgain_ = false;  // the last refresh was held back or cut: the screen is to come again
+  // The answer that such a refresh waited for has come since: the next sleep ends at once, once.
+  bool answerForOffer_ = false;
   PacingState pacing_{};
   PixelPace pixelPace_{};
   ImageSupport images_{};

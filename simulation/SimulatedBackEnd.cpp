@@ -37,7 +37,7 @@ class Simulation final : public BackEnd, public ConsoleProbe {
   double MonotonicSeconds() override { return nowSeconds_; }
   double TimeOfDaySeconds() override { return script_.startTimeOfDaySeconds; }
   int32_t ClockHundredths() override;
-  void SleepUntil(double untilSeconds, bool wakeOnInput) override;
+  bool SleepUntil(double untilSeconds, bool wakeOnInput) override;
   bool Interactive() override { return script_.interactive && TerminalFitsBlockMode(size_); }
   void Close() override { Write(renderer_.Close()); }
   void ReportLine(std::string_view line) override { record_.reportLines.emplace_back(line); }
@@ -123,7 +123,9 @@ bool Simulation::TakeInput() {
   return !bytes.empty();
 }
 
-void Simulation::SleepUntil(double untilSeconds, bool wakeOnInput) {
+// The simulated terminal answers no requests: a refresh cut to the budget is offered again at the
+// next refresh, so no sleep ends for one.
+bool Simulation::SleepUntil(double untilSeconds, bool wakeOnInput) {
   double targetSeconds = untilSeconds;
   const auto& input = script_.input;
   if (wakeOnInput && nextInput_ < input.size()) {
@@ -135,6 +137,7 @@ void Simulation::SleepUntil(double untilSeconds, bool wakeOnInput) {
     targetSeconds = std::min(targetSeconds, resizes[nextResize_].first);
   }
   AdvanceTo(targetSeconds);
+  return false;
 }
 
 void Simulation::OnEvent(const ConsoleEvent& event) {

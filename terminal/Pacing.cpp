@@ -15,19 +15,27 @@ size_t BudgetFor(size_t bytes, double seconds) {
   return std::max(LeastRefreshBudgetBytes, static_cast<size_t>(std::nearbyint(budget)));
 }
 
-// The budget after an answer that took `seconds`. A refresh of less than half the budget says
-// little of the link's pace (its round trip weighs more than its bytes), so it may raise the
-// budget but not lower it; the first answer, and every answer to a refresh near the budget, set it.
+// The budget after an answer that took `seconds`: a refresh too small to tell the pace leaves the
+// budget as it is, or gives the least where none was set, from which the pieces of the next large
+// refresh raise it.
 size_t NextBudget(const PacingState& state, double seconds) {
-  const size_t shown = BudgetFor(state.bytesOut, seconds);
-  const bool known = state.budgetBytes != UnlimitedBytes;
-  if (known && state.bytesOut < state.budgetBytes / 2) {
-    return std::max(shown, state.budgetBytes);
+  if (!AnswerSetsBudget(state)) {
+    return state.budgetBytes != UnlimitedBytes ? state.budgetBytes : LeastRefreshBudgetBytes;
   }
-  return shown;
+  return BudgetFor(state.bytesOut, seconds);
 }
 
 }  // namespace
+
+// Only a refresh near the budget tells the link's pace: the answer to a small one is mostly the
+// round trip, which would lower the budget, or a burst that the link let through at once, which
+// would raise it far past what the link carries. So it takes half the budget, or where none is
+// set yet, the least budget.
+bool AnswerSetsBudget(const PacingState& state) {
+  const bool known = state.budgetBytes != UnlimitedBytes;
+  return known ? state.bytesOut >= state.budgetBytes / 2
+               : state.bytesOut >= LeastRefreshBudgetBytes;
+}
 
 bool MayWrite(const PacingState& state) { return !state.awaiting; }
 

@@ -53,10 +53,14 @@ size_t RefreshBudget(const PacingState& state);
 PacingState AfterWrite(const PacingState& state, double nowSeconds, size_t bytes);
 
 // `replies` answers have come in by `nowSeconds`; a request out for longer than its limit switches
-// pacing off. An answer sets the budget: the bytes that the terminal took in the time the answer
-// took, scaled to RefreshTargetSeconds. Since that time also holds the round trip, the budget
-// stays below the link's true pace, and a refresh much smaller than the budget may only raise it.
+// pacing off. An answer to a refresh near the budget sets it: the bytes that the terminal took in
+// the time the answer took, scaled to RefreshTargetSeconds; since that time also holds the round
+// trip, the budget stays below the link's true pace. A much smaller refresh leaves the budget as
+// it is, and a first one too small to tell anything gives the least.
 PacingState AfterInput(const PacingState& state, int replies, double nowSeconds);
+
+// Whether the answer to the refresh out will set the budget, so that the moment it comes counts.
+bool AnswerSetsBudget(const PacingState& state);
 
 // The terminal lost what it showed (a stop and continue, a resize) and is painted anew: an answer
 // still out may have been thrown away with the input of the stop, so it is waited for no longer.

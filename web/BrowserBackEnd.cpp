@@ -142,8 +142,8 @@ int32_t BrowserBackEnd::ClockHundredths() {
 // in (a pause, the end screen's ten seconds), so it is waiting for a key alone (the question, the
 // error's "Hit any key"), and waking at each of the clock's 18.2 steps a second would change
 // nothing it sees. A shorter sleep may be the console's wait for its next refresh, and ends on
-// time.
-void BrowserBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
+// time. The canvas takes every screen whole, so no sleep ends for a refresh.
+bool BrowserBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
   DrawPending();
   const bool longSleep = untilSeconds - MonotonicSeconds() > RefreshSeconds;
   const double endSeconds = wakeOnInput && longSleep && !clockRead_
@@ -176,6 +176,7 @@ void BrowserBackEnd::SleepUntil(double untilSeconds, bool wakeOnInput) {
   if (longSleep) {
     clockRead_ = false;
   }
+  return false;
 }
 
 bool BrowserBackEnd::Interactive() { return true; }

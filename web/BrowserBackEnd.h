@@ -31,7 +31,7 @@ class BrowserBackEnd final : public BackEnd {
   double MonotonicSeconds() override;
   double TimeOfDaySeconds() override;
   int32_t ClockHundredths() override;
-  void SleepUntil(double untilSeconds, bool wakeOnInput) override;
+  bool SleepUntil(double untilSeconds, bool wakeOnInput) override;
   bool Interactive() override;
   void Close() override;
   void ReportLine(std::string_view line) override;

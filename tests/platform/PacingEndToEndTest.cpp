@@ -7,9 +7,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/CellBuffer.h"
 #include "console/Console.h"
@@ -137,6 +140,49 @@ TEST(PacingEndToEnd, ATerminalThatNeverAnswersIsAskedOnceThenWrittenToAtFullSpee
   // still most frames reach it, where a terminal paced on answers that never come would get one.
   EXPECT_GT(figures.refreshes, Frames / 2) << "held back " << figures.heldBack;
   ExpectLastFrameShown(pty);
+}
+
+// A terminal that answers each request 15 ms after it came, a little more than a step of the
+// refresh rhythm (1/70 s): every frame, and every piece of a frame cut to the budget, waits for
+// the answer to the last. Each goes as soon as that answer has come, not at the next step, up to
+// 14 ms later.
+TEST(PacingEndToEnd, ARefreshHeldForTheAnswerGoesAsSoonAsItComes) {
+  PtyOptions options;
+  options.answerStatusRequests = false;
+  const std::string report = "/tmp/quiet-rain-pacing-" + std::to_string(getpid()) + "-late";
+  options.childMain = [report]() { return PresentFrames(report); };
+  PtyProcess pty(options);
+  constexpr std::string_view Request = "\x1b[5n";
+  constexpr std::string_view RefreshBegin = "\x1b[?2026h";
+  std::vector<double> gapsSeconds;  // from each answer to the start of the next refresh
+  size_t scanned = 0;
+  const double start = Now();
+  while (Now() - start < 2.0 && gapsSeconds.size() < 60) {
+    if (!pty.WaitFor(
+            [&](const std::string& out) { return out.find(Request, scanned) != std::string::npos; },
+            1.0)) {
+      break;
+    }
+    scanned = pty.Output().find(Request, scanned) + Request.size();
+    const timespec answerDelay{0, 15'000'000};
+    nanosleep(&answerDelay, nullptr);
+    const size_t answeredAt = pty.Output().size();
+    ASSERT_TRUE(pty.Send("\x1b[0n"));
+    const double answeredSeconds = Now();
+    if (!pty.WaitForOutput(RefreshBegin, 1.0, std::max(answeredAt, scanned))) {
+      break;
+    }
+    gapsSeconds.push_back(Now() - answeredSeconds);
+  }
+  pty.Signal(SIGTERM);
+  pty.WaitForExit(5.0);
+  std::remove(report.c_str());
+  ASSERT_GE(gapsSeconds.size(), 20u);
+  std::sort(gapsSeconds.begin(), gapsSeconds.end());
+  // Measured here: a median of 0.5 ms; going at the next step instead, 14 ms.
+  const double medianSeconds = gapsSeconds[gapsSeconds.size() / 2];
+  EXPECT_LT(medianSeconds, 0.005) << "median " << medianSeconds << ", worst " << gapsSeconds.back()
+                                  << " s of " << gapsSeconds.size();
 }
 
 }  // namespace

@@ -76,8 +76,9 @@ TEST(Pacing, EachRefreshWaitsForTheAnswerToTheLastUntilATerminalNeverAnswers) {
 }
 
 // The budget of the next refresh: the bytes the terminal took in the time its last answer took,
-// scaled to RefreshTargetSeconds (0.4 s), never below 512 bytes; a refresh far below the budget
-// may only raise it. Each step is a write of `bytes` or an answer, and the budget after it.
+// scaled to RefreshTargetSeconds (0.4 s), never below 512 bytes; a refresh far below the budget,
+// or a first one below 512 bytes, tells nothing of the link. Each step is a write of `bytes` or an
+// answer, and the budget after it.
 TEST(Pacing, TheBudgetFollowsThePaceOfTheAnswers) {
   struct BudgetStep {
     bool write;
@@ -113,15 +114,22 @@ TEST(Pacing, TheBudgetFollowsThePaceOfTheAnswers) {
         {false, 1.1, 0, 3840},
         {true, 2.0, 1920, 3840},
         {false, 3.0, 0, 768}}},
-      {"a small refresh that comes back fast raises it",
+      // 48 bytes back in a millisecond would give 19200: the round trip, or a burst that a slow
+      // link let through at once.
+      {"a first refresh too small to tell gives the least budget however fast its answer",
+       true,
+       {{true, 0.0, 48, Unlimited}, {false, 0.001, 0, 512}}},
+      {"a small refresh that comes back fast leaves the budget, a piece near it raises it",
        true,
        {{true, 0.0, 100, Unlimited},
         {false, 0.1, 0, 512},
         {true, 1.0, 200, 512},
-        {false, 1.01, 0, 8000}}},
+        {false, 1.01, 0, 512},
+        {true, 2.0, 500, 512},
+        {false, 2.01, 0, 20000}}},
       {"an answer quicker than the clock leaves no limit",
        true,
-       {{true, 1.0, 500, Unlimited}, {false, 1.0, 0, Unlimited}}},
+       {{true, 1.0, 1000, Unlimited}, {false, 1.0, 0, Unlimited}}},
       {"a terminal that never answers is never held to a budget",
        false,
        {{true, 1.0, 500, Unlimited}, {false, 2.0, 0, Unlimited}}},
