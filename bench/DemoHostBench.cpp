@@ -18,7 +18,8 @@
 //   given
 //
 // --times FILE writes every viewer's scene starts, as they arrived and, where tapped, as written,
-// and the slow viewer's refreshes.
+// the slow viewer's refreshes, and the first eight refreshes of every other tapped viewer (its
+// way to the guy).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -191,7 +192,12 @@ Viewer StartViewer(const DemoHost& host, bool slow, const std::string& tapPath) 
   viewer.startSeconds = MonotonicNow();
   viewer.ssh = forkpty(&viewer.master, nullptr, nullptr, &size);
   if (viewer.ssh == 0) {
-    std::vector<std::string> options = {"-tt"};
+    // The viewers' ssh runs on the host's machine here, as no visitor's does. Its default key
+    // exchange, sntrup761x25519, leaves the costly part to the client (the key pair of the
+    // lattice scheme, some 0.15 s of CPU each), which a crowd of viewers started at once spends
+    // on the host's cores; with plain curve25519 their login costs the host what a visitor's
+    // would, and the client next to nothing.
+    std::vector<std::string> options = {"-tt", "-o", "KexAlgorithms=curve25519-sha256"};
     if (!tapPath.empty()) {
       setenv(TapVariable, tapPath.c_str(), 1);
       options.insert(options.end(), {"-o", std::string("SendEnv=") + TapVariable});
@@ -494,9 +500,13 @@ void WriteTimes(FILE* file, int count, size_t index, const Viewer& viewer,
                  time.writtenSeconds);
   }
   std::fprintf(file, "\n");
-  if (!viewer.slow || viewer.written.Empty()) return;
-  // The slow viewer's refreshes: when each was written, its bytes, and when its last byte came.
-  for (const auto& [begin, last] : Refreshes(viewer.output)) {
+  if (viewer.written.Empty()) return;
+  // The refreshes of the slow viewer, and a fast viewer's first ones (its way to the guy): when
+  // each was written, its bytes, and when its last byte came.
+  const std::vector<std::pair<size_t, size_t>> refreshes = Refreshes(viewer.output);
+  const size_t shown = viewer.slow ? refreshes.size() : std::min<size_t>(refreshes.size(), 8);
+  for (size_t k = 0; k < shown; ++k) {
+    const auto& [begin, last] = refreshes[k];
     std::fprintf(file, "refresh %.6f %zu %.6f\n", viewer.written.Of(begin), last + 1 - begin,
                  viewer.arrivals.Of(last));
   }
